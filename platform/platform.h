@@ -1,0 +1,144 @@
+// The seam: every service the portable code asks of the system it runs on.
+// Implemented by platform/win32/, platform/linux/ and the recording fake under
+// tests/. The portable folders reach the system only through this interface.
+//
+// Texts are UTF-8. Units are named in each slot: twips (1/1440 inch) for the
+// saver window's place and size, pixels for everything drawn.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "scene/surface.h"
+
+namespace pomu {
+
+class frmSet;  // the settings dialog's model (options/settings_dialog.h)
+
+// A point and a rectangle as the platform's cursor, caret and window calls
+// give them: 32-bit, screen pixels.
+struct Point32 {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const Point32&, const Point32&) = default;
+};
+struct Rect32 {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    friend bool operator==(const Rect32&, const Rect32&) = default;
+};
+
+// The screen's size in twips and the twips-per-pixel factors. Where the
+// platform has no twips it reports 15 twips a pixel both ways, so that
+// twips / factor gives the screen's pixels.
+struct ScreenMetrics {
+    double width_twips = 0;
+    double height_twips = 0;
+    double twips_per_pixel_x = 15;
+    double twips_per_pixel_y = 15;
+};
+
+// Form1's controls whose place matters to the saver start and the preview.
+enum class Form1Control { picfocus, scr_bkg, scr_work };
+
+// Form1's mouse pointer: the custom one (imgcur's picture, which draws
+// nothing) or the platform's visible default.
+enum class Form1Pointer { custom_invisible, platform_default };
+
+// Result of a settings write: ok, or the system's reason for the failure.
+struct WriteResult {
+    bool ok = true;
+    std::string reason;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // --- start-up -----------------------------------------------------------
+    // True when a top-level window with exactly this caption exists.
+    virtual bool find_top_level_window(std::string_view caption) = 0;
+    // One pass of event processing: deliver what is waiting, then return.
+    virtual void process_pending_events() = 0;
+    // One line for the user or the developer (stderr; a debugger on Windows).
+    virtual void report(std::string_view line) = 0;
+    // The platform's dialog for changing the screen-saver password, owned by
+    // `owner_window`; returns when it has closed. Does nothing where the
+    // platform has no such service.
+    virtual void change_password(std::int32_t owner_window) = 0;
+
+    // --- per-user settings store ---------------------------------------------
+    // The stored text, or `default_text` when nothing is stored under the key
+    // (also when the section or the application does not exist yet).
+    virtual std::string read_setting(std::string_view application, std::string_view section,
+                                     std::string_view key, std::string_view default_text) = 0;
+    // Creates what is needed and replaces any earlier value.
+    virtual WriteResult write_setting(std::string_view application, std::string_view section,
+                                      std::string_view key, std::string_view text) = 0;
+
+    // --- clock -----------------------------------------------------------------
+    // A reading that changes as time goes by; the generator mixes it in when it
+    // is re-seeded. Any unit: only "changes over time" is relied on.
+    virtual std::uint64_t clock_reading() = 0;
+
+    // --- screen, cursor and caret -----------------------------------------------
+    virtual ScreenMetrics screen_metrics() = 0;
+    // Confines the cursor to `rect` (screen pixels), or frees it when null.
+    virtual void clip_cursor(const Rect32* rect) = 0;
+    virtual void set_cursor_pos(std::int32_t x, std::int32_t y) = 0;
+    virtual void get_caret_pos(Point32& point) = 0;
+    virtual void get_cursor_pos(Point32& point) = 0;
+
+    // --- the saver window Form1 ----------------------------------------------------
+    // Creates Form1 hidden, with its timer running (no tick is handed to the
+    // program before the start procedure has returned).
+    virtual void form1_load() = 0;
+    // Places Form1 (twips, in its parent's coordinates).
+    virtual void form1_move(double left, double top, double width, double height) = 0;
+    virtual void form1_show() = 0;
+    virtual void form1_hide() = 0;
+    // Sets a control's Width, Height, Left and Top, in this order (pixels).
+    virtual void form1_place_control(Form1Control control, std::int16_t width, std::int16_t height,
+                                     std::int16_t left, std::int16_t top) = 0;
+    virtual void form1_set_control_visible(Form1Control control, bool visible) = 0;
+    virtual void form1_focus_picfocus() = 0;
+    virtual void form1_set_pointer(Form1Pointer pointer) = 0;
+    virtual void form1_set_timer_interval(std::int32_t interval_ms) = 0;
+    // Top-most over every window that is not, keeping place, size and
+    // activation, and shown (SetWindowPos with HWND_TOPMOST and 0x0053).
+    virtual void form1_set_topmost() = 0;
+    // Shows `picture` in Form1's client area, refreshing only the rectangles
+    // in `changed` (pixels; each lies inside the picture). The platform keeps
+    // its own copy where it needs to repaint later.
+    virtual void form1_present(const Surface& picture, std::span<const Rect> changed) = 0;
+    // Form1 as a child window of `host`: its style gains WS_CHILD (read, OR,
+    // write back), then it is re-parented.
+    virtual void form1_add_child_style() = 0;
+    virtual void form1_set_parent(std::int32_t host_window) = 0;
+
+    // --- desktop and other windows ----------------------------------------------
+    // Copies the desktop's screen pixels from (src_x, src_y) onto `dst` at
+    // (0, 0), clipped to `dst` and to the desktop; where nothing can be read
+    // the pixels stay as they are.
+    virtual void capture_desktop(Surface& dst, std::int32_t src_x, std::int32_t src_y) = 0;
+    // The window's rectangle in screen pixels; false (and `rect` untouched)
+    // when the handle names no window.
+    virtual bool get_window_rect(std::int32_t window, Rect32& rect) = 0;
+
+    // --- password -----------------------------------------------------------------
+    // The screen-saver password check owned by Form1: nonzero lets the user go.
+    virtual std::int32_t verify_password() = 0;
+    // Ends the program at once; nothing after it runs.
+    [[noreturn]] virtual void end_program() = 0;
+
+    // --- settings dialog ------------------------------------------------------------
+    // Creates and shows the dialog for `dialog` (modeless) and returns; the
+    // platform feeds the dialog's events to the model's handlers.
+    virtual void open_settings_dialog(frmSet& dialog) = 0;
+};
+
+}  // namespace pomu

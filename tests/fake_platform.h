@@ -1,0 +1,192 @@
+// A recording fake of the platform seam: it answers from fields a test sets
+// and writes one line per call into `calls`, so a test can assert the exact
+// order of platform calls where order is the behaviour.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace pomu::testing {
+
+// Thrown by end_program, so a test sees the program end where it would.
+struct ProgramEnded {};
+
+class FakePlatform : public Platform {
+public:
+    // --- what the fake answers -------------------------------------------------
+    std::vector<std::string> existing_windows;                       // captions of top-level windows
+    std::map<std::tuple<std::string, std::string, std::string>, std::string> store;  // (app, section, key) -> text
+    std::optional<std::string> fail_write_key;                      // this key's write fails
+    std::uint64_t clock = 0;                                         // clock_reading() value
+    bool clock_advances = false;                                     // each reading adds one
+    ScreenMetrics metrics{1024 * 15.0, 768 * 15.0, 15, 15};
+    Point32 caret{0, 0};
+    Point32 cursor{275, 275};
+    std::int32_t password_result = 1;
+    std::map<std::int32_t, Rect32> windows;  // handle -> rectangle, for get_window_rect
+    Surface desktop;                         // what capture_desktop copies from
+    // Called inside verify_password, to model events arriving while a prompt is open.
+    std::function<void()> during_password;
+
+    // --- what the fake saw -----------------------------------------------------------
+    std::vector<std::string> calls;
+    std::vector<std::string> reports;
+    Surface presented;                  // the last picture presented
+    std::vector<Rect> presented_rects;  // the rectangles of the last present
+    std::int32_t present_count = 0;
+    frmSet* dialog = nullptr;
+    std::optional<Rect32> clip;          // the cursor trap in force
+    Form1Pointer pointer = Form1Pointer::platform_default;
+
+    void log(std::string line) { calls.push_back(std::move(line)); }
+
+    bool find_top_level_window(std::string_view caption) override {
+        log("find_top_level_window " + std::string(caption));
+        for (const auto& w : existing_windows)
+            if (w == caption) return true;
+        return false;
+    }
+    void process_pending_events() override { log("process_pending_events"); }
+    void report(std::string_view line) override { reports.emplace_back(line); }
+    void change_password(std::int32_t owner_window) override {
+        log("change_password " + std::to_string(owner_window));
+    }
+    std::string read_setting(std::string_view application, std::string_view section,
+                             std::string_view key, std::string_view default_text) override {
+        log("read_setting " + std::string(key));
+        auto it = store.find({std::string(application), std::string(section), std::string(key)});
+        return it == store.end() ? std::string(default_text) : it->second;
+    }
+    WriteResult write_setting(std::string_view application, std::string_view section,
+                              std::string_view key, std::string_view text) override {
+        log("write_setting " + std::string(key) + "=" + std::string(text));
+        if (fail_write_key && *fail_write_key == key) return {false, "Access is denied."};
+        store[{std::string(application), std::string(section), std::string(key)}] = std::string(text);
+        return {};
+    }
+    std::uint64_t clock_reading() override { return clock_advances ? clock++ : clock; }
+    ScreenMetrics screen_metrics() override {
+        log("screen_metrics");
+        return metrics;
+    }
+    void clip_cursor(const Rect32* rect) override {
+        if (rect) {
+            clip = *rect;
+            log("clip_cursor " + std::to_string(rect->left) + "," + std::to_string(rect->top) + "," +
+                std::to_string(rect->right) + "," + std::to_string(rect->bottom));
+        } else {
+            clip.reset();
+            log("clip_cursor null");
+        }
+    }
+    void set_cursor_pos(std::int32_t x, std::int32_t y) override {
+        cursor = {x, y};
+        log("set_cursor_pos " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void get_caret_pos(Point32& point) override {
+        point = caret;
+        log("get_caret_pos");
+    }
+    void get_cursor_pos(Point32& point) override {
+        point = cursor;
+        log("get_cursor_pos");
+    }
+    void form1_load() override { log("form1_load"); }
+    void form1_move(double left, double top, double width, double height) override {
+        log("form1_move " + num(left) + "," + num(top) + "," + num(width) + "," + num(height));
+    }
+    void form1_show() override { log("form1_show"); }
+    void form1_hide() override { log("form1_hide"); }
+    void form1_place_control(Form1Control control, std::int16_t width, std::int16_t height,
+                             std::int16_t left, std::int16_t top) override {
+        log("form1_place_control " + name(control) + " " + std::to_string(width) + "," +
+            std::to_string(height) + "," + std::to_string(left) + "," + std::to_string(top));
+    }
+    void form1_set_control_visible(Form1Control control, bool visible) override {
+        log("form1_set_control_visible " + name(control) + (visible ? " 1" : " 0"));
+    }
+    void form1_focus_picfocus() override { log("form1_focus_picfocus"); }
+    void form1_set_pointer(Form1Pointer p) override {
+        pointer = p;
+        log(p == Form1Pointer::custom_invisible ? "form1_set_pointer custom" : "form1_set_pointer default");
+    }
+    void form1_set_timer_interval(std::int32_t interval_ms) override {
+        log("form1_set_timer_interval " + std::to_string(interval_ms));
+    }
+    void form1_set_topmost() override { log("form1_set_topmost"); }
+    void form1_present(const Surface& picture, std::span<const Rect> changed) override {
+        log("form1_present");
+        if (presented.width() != picture.width() || presented.height() != picture.height())
+            presented = picture;
+        else
+            for (const Rect& r : changed)
+                for (std::int32_t y = r.y; y < r.y + r.h; ++y)
+                    for (std::int32_t x = r.x; x < r.x + r.w; ++x) presented.at(x, y) = picture.at(x, y);
+        presented_rects.assign(changed.begin(), changed.end());
+        ++present_count;
+    }
+    void form1_add_child_style() override { log("form1_add_child_style"); }
+    void form1_set_parent(std::int32_t host_window) override {
+        log("form1_set_parent " + std::to_string(host_window));
+    }
+    void capture_desktop(Surface& dst, std::int32_t src_x, std::int32_t src_y) override {
+        log("capture_desktop " + std::to_string(src_x) + "," + std::to_string(src_y));
+        for (std::int32_t y = 0; y < dst.height() && y + src_y < desktop.height(); ++y)
+            for (std::int32_t x = 0; x < dst.width() && x + src_x < desktop.width(); ++x)
+                if (x + src_x >= 0 && y + src_y >= 0) dst.at(x, y) = desktop.at(x + src_x, y + src_y);
+    }
+    bool get_window_rect(std::int32_t window, Rect32& rect) override {
+        log("get_window_rect " + std::to_string(window));
+        auto it = windows.find(window);
+        if (it == windows.end()) return false;
+        rect = it->second;
+        return true;
+    }
+    std::int32_t verify_password() override {
+        log("verify_password");
+        if (during_password) during_password();
+        return password_result;
+    }
+    [[noreturn]] void end_program() override {
+        log("end_program");
+        throw ProgramEnded{};
+    }
+    void open_settings_dialog(frmSet& d) override {
+        dialog = &d;
+        log("open_settings_dialog");
+    }
+
+    // The calls whose line starts with `prefix`, in order.
+    std::vector<std::string> calls_starting(std::string_view prefix) const {
+        std::vector<std::string> out;
+        for (const auto& c : calls)
+            if (c.rfind(prefix, 0) == 0) out.push_back(c);
+        return out;
+    }
+
+private:
+    static std::string num(double v) {
+        std::string s = std::to_string(v);
+        s.erase(s.find_last_not_of('0') + 1);
+        if (!s.empty() && s.back() == '.') s.pop_back();
+        return s;
+    }
+    static std::string name(Form1Control c) {
+        switch (c) {
+            case Form1Control::picfocus: return "picfocus";
+            case Form1Control::scr_bkg: return "scr_bkg";
+            case Form1Control::scr_work: return "scr_work";
+        }
+        return "?";
+    }
+};
+
+}  // namespace pomu::testing
