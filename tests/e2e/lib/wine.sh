@@ -1,0 +1,44 @@
+# Wine for the end-to-end tests: a prefix of the test's own, programs started
+# and ended by PID, and the registry store read and written from outside.
+# Source after common.sh and start_xvfb.
+
+wine_init() {
+    export WINEPREFIX="$E2E_OUT/wineprefix"
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    export WINEDEBUG=-all
+    export WINEARCH=win64
+    rm -rf "$WINEPREFIX"
+    wineboot -i >"$E2E_OUT/wineboot.log" 2>&1
+    wineserver -w
+    POMU_SCR="${POMU_WINDOWS_BUILD_DIR}/pomusaver.scr"
+    [ -f "$POMU_SCR" ] || { echo "missing $POMU_SCR (build the windows preset first)" >&2; return 1; }
+}
+
+e2e_cleanup_extra() {
+    [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
+    return 0
+}
+
+# Starts a Windows program in the background; its PID is in WINE_PID.
+wine_start() {  # wine_start PROGRAM ARGS...
+    wine "$@" >>"$E2E_OUT/wine-stdout.log" 2>>"$E2E_OUT/wine-stderr.log" &
+    WINE_PID=$!
+    e2e_track "$WINE_PID"
+}
+
+OPTION_KEY='HKCU\Software\pomuSaver\Option'
+
+wine_option_set() {  # wine_option_set KEY TEXT
+    wine reg add "$OPTION_KEY" /v "$1" /t REG_SZ /d "$2" /f >/dev/null 2>&1
+}
+
+# Prints the option store as "key=text" lines, sorted.
+wine_option_dump() {
+    wine reg query "$OPTION_KEY" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^    \(.*\)    REG_SZ    \(.*\)$/\1=\2/p; s/^    \(.*\)    REG_SZ$/\1=/p' | sort
+}
+
+wine_option_clear() {
+    wine reg delete 'HKCU\Software\pomuSaver' /f >/dev/null 2>&1
+    return 0
+}
