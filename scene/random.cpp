@@ -3,6 +3,8 @@
 // it, so the sequence goes on instead of starting over.
 #include "scene/random.h"
 
+#include <utility>
+
 namespace pomu {
 namespace {
 
@@ -15,6 +17,18 @@ std::uint64_t splitmix64(std::uint64_t& x) {
 
 std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
+std::uint64_t next(std::uint64_t (&s)[4]) {
+    const std::uint64_t result = rotl(s[1] * 5, 7) * 9;
+    const std::uint64_t t = s[1] << 17;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = rotl(s[3], 45);
+    return result;
+}
+
 }  // namespace
 
 Rng::Rng(std::uint64_t seed) {
@@ -23,24 +37,26 @@ Rng::Rng(std::uint64_t seed) {
 }
 
 void Rng::reseed(std::uint64_t clock_reading) {
+    if (trace_) trace_->push_back('R');
+    // Fold the reading into half of the state and step once: the same reading
+    // twice in a row gives two different states; the sequence never restarts.
     std::uint64_t s = clock_reading;
     state_[0] ^= splitmix64(s);
     state_[1] ^= splitmix64(s);
     if ((state_[0] | state_[1] | state_[2] | state_[3]) == 0) state_[0] = 1;
-    (void)draw();
+    (void)next(state_);
+}
+
+void Rng::script(std::vector<double> values) {
+    script_ = std::move(values);
+    script_next_ = 0;
 }
 
 double Rng::draw() {
-    const std::uint64_t result = rotl(state_[1] * 5, 7) * 9;
-    const std::uint64_t t = state_[1] << 17;
-    state_[2] ^= state_[0];
-    state_[3] ^= state_[1];
-    state_[1] ^= state_[2];
-    state_[0] ^= state_[3];
-    state_[2] ^= t;
-    state_[3] = rotl(state_[3], 45);
+    if (trace_) trace_->push_back('D');
+    if (script_next_ < script_.size()) return script_[script_next_++];
     // The top 53 bits as a double in [0, 1).
-    return static_cast<double>(result >> 11) * 0x1.0p-53;
+    return static_cast<double>(next(state_) >> 11) * 0x1.0p-53;
 }
 
 }  // namespace pomu

@@ -73,4 +73,65 @@ private:
     std::vector<Pixel> pixels_;
 };
 
+// --- block transfers ---------------------------------------------------------
+// The raster operations of the block transfers, with their codes. They act on
+// every bit of the pixel value independently; s is the source pixel, d the
+// destination pixel before the transfer.
+enum class RasterOp : std::uint32_t {
+    srccopy = 0x00CC0020u,    // d = s
+    srcerase = 0x00440328u,   // d = s AND (NOT d)
+    srcinvert = 0x00660046u,  // d = s XOR d
+};
+
+constexpr Pixel apply_raster_op(RasterOp op, Pixel s, Pixel d) {
+    switch (op) {
+        case RasterOp::srccopy: return s;
+        case RasterOp::srcerase: return s & ~d;
+        case RasterOp::srcinvert: return s ^ d;
+    }
+    return d;
+}
+
+// The overlap of two rectangles (empty, with w = h = 0, when they do not meet).
+Rect intersect(const Rect& a, const Rect& b);
+// The whole of a surface as a rectangle.
+inline Rect bounds(const Surface& s) { return {0, 0, s.width(), s.height()}; }
+
+// A block transfer without stretching: w x h pixels from (sx, sy) of src onto
+// (dx, dy) of dst. Pixels that fall outside either surface are skipped.
+void blit(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+          const Surface& src, std::int32_t sx, std::int32_t sy, RasterOp op);
+
+// A stretching block transfer: the source rectangle sw x sh at (sx, sy) onto
+// the destination rectangle dw x dh at (dx, dy), nearest pixel. A negative
+// destination width mirrors the picture about column dx: source column 0
+// lands on column dx and the picture extends to the left of it, covering
+// columns dx - |dw| + 1 to dx (so a mirrored 85-wide picture at x covers
+// x - 84 to x, the same 85 columns a bear's anchor ends). A negative height
+// mirrors about row dy the same way. Clipped to both surfaces.
+void stretch_blit(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh,
+                  const Surface& src, std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
+                  RasterOp op);
+
+// The rectangle a stretch_blit with these destination arguments covers,
+// before clipping.
+Rect destination_rect(std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh);
+
+// The sprite pair in one pass: the mask cell with srcerase, then the colour
+// cell with srcinvert, over the same w x h rectangle; each pixel becomes
+// k XOR (m AND NOT d). `mirrored` places the cell as a stretch_blit with the
+// width negated does (source column 0 on column dx, extending left).
+void blit_sprite(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                 const Surface& mask, const Surface& colour, std::int32_t sx, std::int32_t sy,
+                 bool mirrored);
+
+// The shadow pair in one pass: the mask cell with srcerase, then with
+// srcinvert; each pixel becomes m AND d (black inside the silhouette).
+void blit_shadow(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                 const Surface& mask, std::int32_t sx, std::int32_t sy, bool mirrored);
+
+// Copies the rectangle r (already inside both surfaces) from src to the same
+// place of dst.
+void copy_rect(Surface& dst, const Surface& src, const Rect& r);
+
 }  // namespace pomu
