@@ -8,6 +8,7 @@
 namespace pomu {
 
 struct Module1;
+class Platform;
 
 // One bear. step 0 marks an idle slot; the other fields then mean nothing.
 struct BearState {
@@ -24,8 +25,12 @@ struct BearState {
 // Sixteen slots; slot i always walks in lane i and is drawn i-th.
 using BearTable = std::array<BearState, 16>;
 
+// The slots in use: bear_count, kept to the table (0 when it is 0 or less,
+// 16 at most).
+std::int16_t slots_in_use(std::int16_t bear_count);
+
 // Gives every idle slot of 0 .. bear_count-1 a fresh lane, side, start
-// position, speed and start delay.
-void spawn_bears(Module1& m);
+// position, speed and start delay. Re-seeds from the platform's clock.
+void spawn_bears(Module1& m, Platform& platform);
 
 }  // namespace pomu
