@@ -12,7 +12,7 @@ namespace {
 
 using testing::FakePlatform;
 
-struct Run {
+struct StartRun {
     std::unique_ptr<Module1> m = std::make_unique<Module1>();
     FakePlatform p;
     Mode mode = Mode::none;
@@ -46,7 +46,7 @@ TEST(Main, DispatchTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("args \"") + c.args + "\"");
-        Run run;
+        StartRun run;
         run.m->area.saver_active = 1234;  // shows whether Main wrote it
         run.start(c.args);
         EXPECT_EQ(run.mode, c.mode);
@@ -59,7 +59,7 @@ TEST(Main, GuardMakesBothLookupsThenEndsBeforeTheOptionsAreRead) {
     for (const char* caption : {"SAVER Screen", "Plimsay wobbet Saver"}) {
         for (const char* args : {"/s", "/c", "/p 456", "/a 789", "", "/x"}) {
             SCOPED_TRACE(std::string(caption) + " / " + args);
-            Run run;
+            StartRun run;
             run.p.existing_windows = {caption};
             run.start(args);
             EXPECT_EQ(run.mode, Mode::refused);
@@ -70,7 +70,7 @@ TEST(Main, GuardMakesBothLookupsThenEndsBeforeTheOptionsAreRead) {
 }
 
 TEST(Main, OptionsAreLoadedBeforeTheModeRuns) {
-    Run run;
+    StartRun run;
     run.p.store[{"pomuSaver", "Option", "number of pomu"}] = "3";
     run.start("/a 789");
     EXPECT_EQ(run.m->options.bear_count, 3);
@@ -82,17 +82,17 @@ TEST(Main, OptionsAreLoadedBeforeTheModeRuns) {
 TEST(Main, PasswordChangeOnlyWithANonzeroHandle) {
     for (const char* args : {"/a", "/a 0", "  /a 789"}) {
         SCOPED_TRACE(args);
-        Run run;
+        StartRun run;
         run.start(args);
         EXPECT_TRUE(run.p.calls_starting("change_password").empty());
     }
-    Run run;
+    StartRun run;
     run.start("/A 789");
     EXPECT_EQ(run.p.calls_starting("change_password"), std::vector<std::string>{"change_password 789"});
 }
 
 TEST(Main, SettingsProcessesPendingEventsFirst) {
-    Run run;
+    StartRun run;
     run.start("/c");
     auto events = std::find(run.p.calls.begin(), run.p.calls.end(), "process_pending_events");
     ASSERT_NE(events, run.p.calls.end());
@@ -100,7 +100,7 @@ TEST(Main, SettingsProcessesPendingEventsFirst) {
 }
 
 TEST(Main, AHandleOutsideThirtyTwoBitsCountsAsZeroWithAWarning) {
-    Run run;
+    StartRun run;
     run.start("/a 99999999999");
     EXPECT_EQ(run.mode, Mode::password_change);
     EXPECT_TRUE(run.p.calls_starting("change_password").empty());
