@@ -1,0 +1,72 @@
+// Spawning: every idle slot gets a fresh lane, side, start position, speed
+// and start delay. Portable: the clock comes in through the platform seam.
+#include <cmath>
+#include <limits>
+
+#include "app/module1.h"
+#include "scene/bears.h"
+
+namespace pomu {
+namespace {
+
+// A real value stored as a 16-bit field: rounded to the nearest integer,
+// ties to the even neighbour (the default rounding mode), and kept inside
+// the 16-bit range so that an oversized screen cannot wrap a bear round.
+std::int16_t store16(double v) {
+    const double r = std::nearbyint(v);
+    if (r <= std::numeric_limits<std::int16_t>::min()) return std::numeric_limits<std::int16_t>::min();
+    if (r >= std::numeric_limits<std::int16_t>::max()) return std::numeric_limits<std::int16_t>::max();
+    return static_cast<std::int16_t>(r);
+}
+
+}  // namespace
+
+std::int16_t slots_in_use(std::int16_t bear_count) {
+    if (bear_count <= 0) return 0;
+    return bear_count > 16 ? std::int16_t{16} : bear_count;
+}
+
+void spawn_bears(Module1& m, Platform& platform) {
+    const std::int16_t n = slots_in_use(m.options.bear_count);
+    const double scr_w = m.area.scr_w;
+    const double scr_h = m.area.scr_h;
+    for (std::int16_t i = 0; i < n; ++i) {
+        BearState& b = m.bears[static_cast<std::size_t>(i)];
+        if (b.step != 0) continue;  // in play: never respawned
+
+        // Speed, 5 to 11.
+        m.rng.reseed(platform.clock_reading());
+        b.speed = store16(5 + std::floor(m.rng.draw() * 7));
+
+        // Lane: the top lies anywhere within lane i, lifted by 30 pixels. The
+        // lane height is a real number, not an integer division.
+        m.rng.reseed(platform.clock_reading());
+        const double lane_h = scr_h / m.options.bear_count;
+        b.y = store16(lane_h * i + std::floor(m.rng.draw() * lane_h) - 30);
+
+        // Side, drawn without a re-seed of its own.
+        const double side = std::floor(m.rng.draw() * 2);
+
+        // Start position: a lead-in of up to a third of the width beyond the
+        // edge, so the bear enters after a random delay.
+        m.rng.reseed(platform.clock_reading());
+        const double lead_in = std::floor(m.rng.draw() * scr_w / 3);
+        if (side == 0) {
+            b.x = store16(-85 - lead_in);
+            b.dir = 1;
+        } else {
+            b.x = store16((scr_w + 85) + lead_in);
+            b.dir = 2;
+        }
+
+        // Start delay: 0 keeps the slot idle for another tick, 1 to 4 puts
+        // the bear in play at that point of the walking cycle.
+        m.rng.reseed(platform.clock_reading());
+        b.step = store16(std::floor(m.rng.draw() * 5));
+
+        b.fall = 0;
+        b.pause = 1;
+    }
+}
+
+}  // namespace pomu

@@ -1,0 +1,218 @@
+// Pixels and block transfers: the raster operations bit by bit, clipping at
+// every edge, the mirrored transfer's placement, and the fused stamp pairs
+// against the two separate transfers they stand for.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "scene/surface.h"
+#include "scene_test_support.h"
+
+namespace pomu {
+namespace {
+
+using testing::kTan;
+
+struct OpCase {
+    const char* name;
+    RasterOp op;
+    Pixel s;
+    Pixel d;
+    Pixel want;
+};
+
+TEST(SceneRasterOp, TruthTables) {
+    const OpCase cases[] = {
+        // One bit, all four combinations, for each operation.
+        {"copy s0 d0", RasterOp::srccopy, 0, 0, 0},
+        {"copy s0 d1", RasterOp::srccopy, 0, 1, 0},
+        {"copy s1 d0", RasterOp::srccopy, 1, 0, 1},
+        {"copy s1 d1", RasterOp::srccopy, 1, 1, 1},
+        {"erase s0 d0", RasterOp::srcerase, 0, 0, 0},
+        {"erase s0 d1", RasterOp::srcerase, 0, 1, 0},
+        {"erase s1 d0", RasterOp::srcerase, 1, 0, 1},
+        {"erase s1 d1", RasterOp::srcerase, 1, 1, 0},
+        {"invert s0 d0", RasterOp::srcinvert, 0, 0, 0},
+        {"invert s0 d1", RasterOp::srcinvert, 0, 1, 1},
+        {"invert s1 d0", RasterOp::srcinvert, 1, 0, 1},
+        {"invert s1 d1", RasterOp::srcinvert, 1, 1, 0},
+        // Whole pixels: each bit of each channel on its own.
+        {"erase white over tan", RasterOp::srcerase, kWhite, kTan, kWhite & ~kTan},
+        {"erase black over tan", RasterOp::srcerase, kBlack, kTan, kBlack},
+        {"invert tan over white", RasterOp::srcinvert, kTan, kWhite, kTan ^ kWhite},
+        {"erase mixed bits", RasterOp::srcerase, 0x00F0F00Fu, 0x00FF0F0Fu, 0x0000F000u},
+        {"invert mixed bits", RasterOp::srcinvert, 0x00F0F00Fu, 0x00FF0F0Fu, 0x000FFF00u},
+    };
+    for (const OpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(apply_raster_op(c.op, c.s, c.d), c.want);
+        // The same through a transfer of one marked pixel onto a 3 x 3 surface.
+        Surface src(1, 1), dst(3, 3);
+        src.at(0, 0) = c.s;
+        dst.fill(0x00123456u);
+        dst.at(1, 1) = c.d;
+        blit(dst, 1, 1, 1, 1, src, 0, 0, c.op);
+        EXPECT_EQ(dst.at(1, 1), c.want);
+        EXPECT_EQ(dst.at(0, 0), 0x00123456u);
+        EXPECT_EQ(dst.at(2, 2), 0x00123456u);
+    }
+    EXPECT_EQ(static_cast<std::uint32_t>(RasterOp::srccopy), 0x00CC0020u);
+    EXPECT_EQ(static_cast<std::uint32_t>(RasterOp::srcerase), 0x00440328u);
+    EXPECT_EQ(static_cast<std::uint32_t>(RasterOp::srcinvert), 0x00660046u);
+}
+
+// A 4 x 3 source whose pixels name their place: 0x00YYXX + 1.
+Surface numbered(std::int32_t w, std::int32_t h) {
+    Surface s(w, h);
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) s.at(x, y) = static_cast<Pixel>((y << 8) | x) + 1;
+    return s;
+}
+
+// The source pixel that landed at (x, y), or -1 for an untouched pixel.
+int source_at(const Surface& dst, std::int32_t x, std::int32_t y) {
+    const Pixel p = dst.at(x, y);
+    return p == 0 ? -1 : static_cast<int>(p - 1);
+}
+
+struct ClipCase {
+    const char* name;
+    std::int32_t dx, dy, dw;  // dw < 0: mirrored
+    std::int32_t probe_x, probe_y;
+    int want;  // (sy << 8) | sx of the source pixel expected there, -1 untouched
+    int drawn;  // pixels written in all
+};
+
+TEST(SceneBlit, ClipsAndMirrors) {
+    // Source 4 x 3, destination 6 x 5.
+    const ClipCase cases[] = {
+        {"inside", 1, 1, 4, 1, 1, 0x000, 12},
+        {"inside, last pixel", 1, 1, 4, 4, 3, 0x203, 12},
+        {"left edge cut", -2, 0, 4, 0, 0, 0x002, 6},
+        {"top edge cut", 0, -2, 4, 3, 0, 0x203, 4},
+        {"right edge cut", 4, 0, 4, 5, 0, 0x001, 6},
+        {"bottom edge cut", 0, 3, 4, 0, 4, 0x100, 8},
+        {"wholly outside left", -4, 0, 4, 0, 0, -1, 0},
+        {"wholly outside below", 0, 5, 4, 0, 4, -1, 0},
+        // Mirrored: source column 0 lands on column dx, the rest to its left.
+        {"mirrored, anchor column", 4, 0, -4, 4, 0, 0x000, 12},
+        {"mirrored, leftmost column", 4, 0, -4, 1, 0, 0x003, 12},
+        {"mirrored, right of anchor untouched", 4, 0, -4, 5, 0, -1, 12},
+        {"mirrored, left of picture untouched", 4, 0, -4, 0, 0, -1, 12},
+        {"mirrored, cut at the left", 1, 0, -4, 0, 1, 0x101, 6},
+        {"mirrored, cut at the right", 7, 0, -4, 5, 2, 0x202, 6},
+        {"mirrored, anchor left of the surface", -1, 0, -4, 0, 0, -1, 0},
+    };
+    const Surface src = numbered(4, 3);
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface dst(6, 5);
+        stretch_blit(dst, c.dx, c.dy, c.dw, 3, src, 0, 0, 4, 3, RasterOp::srccopy);
+        EXPECT_EQ(source_at(dst, c.probe_x, c.probe_y), c.want);
+        int drawn = 0;
+        for (std::int32_t y = 0; y < 5; ++y)
+            for (std::int32_t x = 0; x < 6; ++x) drawn += dst.at(x, y) != 0;
+        EXPECT_EQ(drawn, c.drawn);
+        if (c.dw > 0) {
+            Surface plain(6, 5);
+            blit(plain, c.dx, c.dy, 4, 3, src, 0, 0, RasterOp::srccopy);
+            EXPECT_EQ(plain, dst) << "blit and stretch_blit disagree";
+        }
+    }
+}
+
+TEST(SceneBlit, SourceOutsideItsSurfaceIsSkipped) {
+    const Surface src = numbered(4, 3);
+    Surface dst(6, 5);
+    blit(dst, 0, 0, 4, 3, src, 2, 1, RasterOp::srccopy);  // only 2 x 2 of the source exists there
+    EXPECT_EQ(source_at(dst, 0, 0), 0x102);
+    EXPECT_EQ(source_at(dst, 1, 1), 0x203);
+    EXPECT_EQ(source_at(dst, 2, 0), -1);
+    EXPECT_EQ(source_at(dst, 0, 2), -1);
+}
+
+TEST(SceneBlit, StretchesToOtherSizesByNearestPixel) {
+    const Surface src = numbered(2, 1);
+    Surface dst(6, 2);
+    stretch_blit(dst, 0, 0, 4, 2, src, 0, 0, 2, 1, RasterOp::srccopy);
+    EXPECT_EQ(source_at(dst, 0, 0), 0);
+    EXPECT_EQ(source_at(dst, 1, 0), 0);
+    EXPECT_EQ(source_at(dst, 2, 1), 1);
+    EXPECT_EQ(source_at(dst, 3, 1), 1);
+    EXPECT_EQ(source_at(dst, 4, 0), -1);
+    Surface mirrored(6, 1);
+    stretch_blit(mirrored, 5, 0, -4, 1, src, 0, 0, 2, 1, RasterOp::srccopy);
+    EXPECT_EQ(source_at(mirrored, 5, 0), 0);
+    EXPECT_EQ(source_at(mirrored, 2, 0), 1);
+    EXPECT_EQ(source_at(mirrored, 1, 0), -1);
+}
+
+TEST(SceneBlit, DestinationRectOfMirroredTransferEndsAtTheAnchor) {
+    EXPECT_EQ(destination_rect(40, 7, 85, 85), (Rect{40, 7, 85, 85}));
+    EXPECT_EQ(destination_rect(40, 7, -85, 85), (Rect{-44, 7, 85, 85}));
+    EXPECT_EQ(destination_rect(40, 7, 85, -85), (Rect{40, -77, 85, 85}));
+}
+
+// The fused pairs give exactly what the two separate transfers give, on any
+// pixels (sheets that break the white-surround rule included), at any place.
+TEST(SceneBlit, FusedPairsEqualTheSeparateTransfers) {
+    std::mt19937 gen(7);
+    auto random_surface = [&](std::int32_t w, std::int32_t h) {
+        Surface s(w, h);
+        for (std::int32_t y = 0; y < h; ++y)
+            for (std::int32_t x = 0; x < w; ++x) s.at(x, y) = gen() & kColourBits;
+        return s;
+    };
+    const Surface mask = random_surface(30, 12);
+    const Surface colour = random_surface(30, 12);
+    const Surface start = random_surface(25, 20);
+    struct Place {
+        std::int32_t dx, dy, sx;
+    };
+    const Place places[] = {{3, 4, 5}, {-6, -3, 0}, {20, 15, 12}, {0, 0, 20}, {24, 19, 1}, {-11, 0, 3}, {40, 3, 0}};
+    for (const Place& p : places)
+        for (bool mirrored : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "dx " << p.dx << " dy " << p.dy << " sx " << p.sx
+                                            << (mirrored ? " mirrored" : ""));
+            const std::int32_t dw = mirrored ? -11 : 11;
+            Surface fused = start, separate = start;
+            blit_sprite(fused, p.dx, p.dy, 11, 9, mask, colour, p.sx, 2, mirrored);
+            stretch_blit(separate, p.dx, p.dy, dw, 9, mask, p.sx, 2, 11, 9, RasterOp::srcerase);
+            stretch_blit(separate, p.dx, p.dy, dw, 9, colour, p.sx, 2, 11, 9, RasterOp::srcinvert);
+            EXPECT_EQ(testing::first_difference(fused, separate), "") << "sprite pair";
+
+            fused = start, separate = start;
+            blit_shadow(fused, p.dx, p.dy, 11, 9, mask, p.sx, 2, mirrored);
+            stretch_blit(separate, p.dx, p.dy, dw, 9, mask, p.sx, 2, 11, 9, RasterOp::srcerase);
+            stretch_blit(separate, p.dx, p.dy, dw, 9, mask, p.sx, 2, 11, 9, RasterOp::srcinvert);
+            EXPECT_EQ(testing::first_difference(fused, separate), "") << "shadow pair";
+            Surface twice = fused;
+            blit_shadow(twice, p.dx, p.dy, 11, 9, mask, p.sx, 2, mirrored);
+            EXPECT_EQ(twice, fused) << "a second shadow at the same place changes nothing";
+        }
+}
+
+// With sheets that obey the pairing rule the sprite pair leaves the surround
+// as it was and puts the colour sheet's pixel inside the silhouette.
+TEST(SceneBlit, SpritePairMakesTheSurroundTransparent) {
+    Scene s;
+    testing::blob_sheets(s);
+    for (Pixel background : {kWhite, kBlack, kTan, Pixel{0x00123456u}}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << background);
+        Surface dst(85, 85);
+        dst.fill(background);
+        blit_sprite(dst, 0, 0, 85, 85, s.pat0, s.pat13, 3 * 85, 0, false);
+        Surface shadow(85, 85);
+        shadow.fill(background);
+        blit_shadow(shadow, 0, 0, 85, 85, s.pat0, 3 * 85, 0, false);
+        for (std::int32_t y = 0; y < 85; ++y)
+            for (std::int32_t x = 0; x < 85; ++x) {
+                const bool figure = s.pat0.at(3 * 85 + x, y) == kBlack;
+                ASSERT_EQ(dst.at(x, y), figure ? s.pat13.at(3 * 85 + x, y) : background) << x << "," << y;
+                ASSERT_EQ(shadow.at(x, y), figure ? kBlack : background) << x << "," << y;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace pomu
