@@ -292,36 +292,262 @@ def cross(c, r):
 
 
 # --------------------------------------------------------------------------
-# The poses. Each returns (parts, extent, features) where features is a list
-# of (colour, [cell pixels]) painted after the fit.
+# The parts of the bear. Points are (column, row) in the 85 x 85 cell.
 
-def profile_head(dy=0.0, dx=0.0, tilt=0.0):
-    """Head seen from the side, snout to the right."""
-    head = Ellipse(38 + dx, 13.5 + dy, 13.6, 12.2)
-    snout = Ellipse(46.5 + dx, 18.5 + dy, 7.2, 5.6)
-    ear = Ellipse(31 + dx, 6 + dy, 5.6, 5.6)
-    inner = line_points([(29 + dx, 7 + dy), (30 + dx, 4.5 + dy), (32.5 + dx, 4 + dy), (34 + dx, 6 + dy)])
+def ellipse_points(cx, cy, rx, ry, deg=0.0):
+    e = Ellipse(cx, cy, rx, ry, deg)
+    pts = []
+    y = cy - max(rx, ry)
+    while y <= cy + max(rx, ry):
+        x = cx - max(rx, ry)
+        while x <= cx + max(rx, ry):
+            if e.inside(x, y):
+                pts.append((x, y))
+            x += 0.25
+        y += 0.25
+    return pts
+
+
+def arm(name, shoulder, paw, r=5.0, paw_r=5.6, side=None, fur=4):
+    """An arm from the shoulder to a round paw. side: 'pad' shows the light
+    paw pad, 'back' the back of the paw with its toe seams."""
+    (sx, sy), (px, py) = shoulder, paw
+    marks = []
+    if side == "pad":
+        marks.append((LIGHT, ellipse_points(px, py, paw_r * 0.55, paw_r * 0.6)))
+    elif side == "back":
+        ang = math.atan2(py - sy, px - sx)
+        # Two toe seams across the tip of the paw.
+        for off in (-0.35, 0.35):
+            nx, ny = -math.sin(ang), math.cos(ang)
+            a = (px + math.cos(ang) * paw_r * 0.3 + nx * off * paw_r, py + math.sin(ang) * paw_r * 0.3 + ny * off * paw_r)
+            b = (px + math.cos(ang) * paw_r * 0.95 + nx * off * paw_r * 1.1, py + math.sin(ang) * paw_r * 0.95 + ny * off * paw_r * 1.1)
+            marks.append((BROWN, line_points([a, b])))
+    return Part(name, [Capsule(sx, sy, r, px, py, r * 0.95), Ellipse(px, py, paw_r, paw_r)], fur=fur, marks=marks)
+
+
+def leg(name, hip, ankle, foot, foot_rx=7.6, foot_ry=4.1, foot_deg=0.0, r=6.8, fur=5, sole=False):
+    (hx, hy), (ax, ay), (fx, fy) = hip, ankle, foot
+    marks = []
+    if sole:  # the sole turned up: an oval seam
+        pts = []
+        for i in range(40):
+            t = 2 * math.pi * i / 40
+            e = Ellipse(fx, fy, foot_rx * 0.6, foot_ry * 0.6, foot_deg)
+            pts.append(e.local(math.cos(t), math.sin(t)))
+        marks.append((BROWN, pts))
+    return Part(name, [Capsule(hx, hy, r, ax, ay, r * 0.9), Ellipse(fx, fy, foot_rx, foot_ry, foot_deg)],
+                fur=fur, marks=marks)
+
+
+def body(cx, cy, rx=16.0, ry=21.5, deg=0.0, fur=22, extra=()):
+    return Part("body", [Ellipse(cx, cy, rx, ry, deg)] + list(extra), fur=fur,
+                marks=[(BROWN, line_points([Ellipse(cx, cy, rx, ry, deg).local(0.55, -0.5),
+                                            Ellipse(cx, cy, rx, ry, deg).local(0.75, 0.0),
+                                            Ellipse(cx, cy, rx, ry, deg).local(0.6, 0.5)]))])
+
+
+def profile_head(dx=0.0, dy=0.0):
+    """The head seen from the side, snout to the right, one round ear."""
+    head = Ellipse(38.5 + dx, 13.6 + dy, 13.5, 12.2)
+    snout = Ellipse(46.4 + dx, 18.6 + dy, 7.4, 5.6)
+    ear = Ellipse(31.2 + dx, 6.0 + dy, 5.8, 5.8)
+    inner = line_points([(28.8 + dx, 8 + dy), (29.5 + dx, 5 + dy), (32 + dx, 3.8 + dy), (34.2 + dx, 5.5 + dy)])
+    seam = line_points([(41 + dx, 12 + dy), (40 + dx, 17.5 + dy), (41.5 + dx, 23 + dy)])
     return [
         Part("ear", [ear], marks=[(BROWN, inner)]),
-        Part("head", [head, snout], fur=10,
-             marks=[(BROWN, line_points([(41 + dx, 12.5 + dy), (40 + dx, 18 + dy), (42 + dx, 23.5 + dy)]))]),
+        Part("head", [head, snout], fur=9, marks=[(BROWN, seam)]),
     ]
+
+
+def tilted_head(cx, cy, deg, name="head"):
+    """A profile head turned by `deg` degrees (positive: snout down)."""
+    a = math.radians(deg)
+    c, s = math.cos(a), math.sin(a)
+
+    def at(x, y):  # head-local offsets from the head's centre
+        return (cx + x * c - y * s, cy + x * s + y * c)
+    hx, hy = at(0, 0)
+    sx, sy = at(8.0, 5.0)
+    ex, ey = at(-7.3, -7.6)
+    inner = line_points([at(-9.7, -5.6), at(-9.0, -8.6), at(-6.5, -9.8), at(-4.3, -8.1)])
+    return [
+        Part(name + "_ear", [Ellipse(ex, ey, 5.8, 5.8)], marks=[(BROWN, inner)]),
+        Part(name, [Ellipse(hx, hy, 13.5, 12.2, deg), Ellipse(sx, sy, 7.4, 5.6, deg)], fur=9),
+    ]
+
+
+def front_head(back=False):
+    """The head turned to the viewer (or away): round, both ears."""
+    head = Ellipse(37.0, 14.2, 14.0, 12.6)
+    ears = [Part("ear_far", [Ellipse(28.6, 5.8, 5.4, 5.4)],
+                 marks=[] if back else [(BROWN, line_points([(26.5, 7.5), (27, 5), (29.5, 3.8), (31.2, 5)]))]),
+            Part("ear_near", [Ellipse(45.4, 5.8, 5.4, 5.4)],
+                 marks=[] if back else [(BROWN, line_points([(42.8, 5), (44.5, 3.8), (47, 5), (47.5, 7.5)]))])]
+    if back:
+        marks = [(BROWN, line_points([(37, 3), (37.5, 10), (37, 18), (37.5, 25)]))]
+    else:
+        marks = [(BROWN, line_points([(31.5, 22), (33, 24.5), (37, 25.5), (41, 24.5), (42.5, 22)]))]
+    return ears + [Part("head", [head], fur=8 if back else 6, marks=marks)]
+
+
+def standing_body(head_parts, near_arm=None, far_arm=None):
+    """Frames 0, 9, 10, 11: upright, feet together, arms down."""
+    parts = [
+        far_arm or arm("far_arm", (40, 33), (47, 51), r=4.6, paw_r=5.0, fur=0),
+        leg("far_leg", (38, 66), (38.5, 78), (40.0, 80.6)),
+        body(42, 51, 16.0, 22.0),
+        leg("near_leg", (42, 65), (42.5, 78), (42.6, 80.6)),
+    ] + head_parts + [
+        near_arm or arm("near_arm", (43, 32), (55, 53), r=5.2, paw_r=6.0),
+    ]
+    return parts
 
 
 def frame0():
+    return (standing_body(profile_head()), (25, 61, 0, 84),
+            [(BLACK, profile_eye(0) + profile_nose(0) + profile_mouth(0))])
+
+
+def stride_legs(near_leads):
+    """Long stride: the leading foot flat, the trailing one pushing off with
+    its heel raised behind."""
+    lead = lambda name: leg(name, (46, 63), (50, 77.5), (51.5, 80.6))
+    trail = lambda name: leg(name, (39, 63), (27, 75), (25.5, 79.1), foot_rx=8.8, foot_ry=4.0, foot_deg=30)
+    if near_leads:
+        return trail("far_leg"), lead("near_leg")
+    return lead("far_leg"), trail("near_leg")
+
+
+def frame1():
+    # Long stride, leaning forward; both arms forward, backs of the paws.
+    far_leg, near_leg = stride_legs(near_leads=True)
     parts = [
-        Part("far_arm", [Capsule(40, 33, 4.5, 47, 50, 4.5)]),
-        Part("far_leg", [Capsule(38, 66, 6, 39, 79, 5.5), Ellipse(40, 80.6, 7.5, 4.0)]),
-        Part("body", [Ellipse(42, 52, 15.5, 20.5)], fur=22),
-        Part("near_leg", [Capsule(42, 64, 7, 42, 78, 6.5), Ellipse(42.5, 80.6, 7.8, 4.0)], fur=5),
-    ] + profile_head() + [
-        Part("near_arm", [Capsule(43, 32, 5.2, 53, 50, 5.0), Ellipse(55, 53, 6, 6)], fur=5),
+        arm("far_arm", (45, 35), (59, 37.5), r=4.6, paw_r=5.2, fur=0),
+        far_leg,
+        body(43, 52, 15.5, 21.5, deg=10),
+        near_leg,
+    ] + profile_head(0, 2) + [
+        arm("near_arm", (46, 36), (62, 40), r=5.0, paw_r=5.8, side="back"),
     ]
-    return parts, (25, 61, 0, 84), [(BLACK, profile_eye(0) + profile_nose(0) + profile_mouth(0))]
+    return parts, (14, 68, 2, 84), [(BLACK, profile_eye(2) + profile_nose(2) + profile_mouth(2))]
+
+
+def frame2():
+    # Long stride as 1 with the other leg leading, the near arm raised
+    # forward showing its pad.
+    far_leg, near_leg = stride_legs(near_leads=False)
+    parts = [
+        arm("far_arm", (44, 36), (57, 44), r=4.6, paw_r=5.2, fur=0),
+        far_leg,
+        body(43, 52, 15.5, 21.5, deg=10),
+        near_leg,
+    ] + profile_head(0, 2) + [
+        arm("near_arm", (46, 35), (63, 37), r=5.0, paw_r=6.0, side="pad"),
+    ]
+    return parts, (14, 69, 2, 84), [(BLACK, profile_eye(2) + profile_nose(2) + profile_mouth(2))]
+
+
+def frame3():
+    parts = [
+        arm("far_arm", (40, 34), (36, 51), r=4.6, paw_r=5.0, fur=0),
+        leg("far_leg", (39, 65), (30, 78), (28.0, 80.6), foot_deg=-5),
+        body(42, 52, 16.0, 21.5, deg=3),
+        leg("near_leg", (45, 65), (52, 78), (54.0, 80.6)),
+    ] + profile_head(0, 1) + [
+        arm("near_arm", (44, 34), (63, 53), r=5.2, paw_r=6.0, side="pad"),
+    ]
+    return parts, (20, 70, 1, 84), [(BLACK, profile_eye(1) + profile_nose(1) + profile_mouth(1))]
+
+
+def frame4():
+    parts = [
+        arm("far_arm", (40, 34), (36, 51), r=4.6, paw_r=5.0, fur=0),
+        leg("far_leg", (45, 65), (52, 78), (54.0, 80.6)),
+        body(42, 52, 16.0, 21.5, deg=3),
+        leg("near_leg", (39, 65), (30, 78), (28.0, 80.6), foot_deg=-5),
+    ] + profile_head(0, 1) + [
+        arm("near_arm", (44, 34), (63, 53), r=5.2, paw_r=6.0, side="back"),
+    ]
+    return parts, (20, 70, 1, 84), [(BLACK, profile_eye(1) + profile_nose(1) + profile_mouth(1))]
+
+
+def frame5():
+    # Tripping: pitched forward, the back leg flung up, arms out ahead.
+    parts = [
+        arm("far_arm", (56, 38), (70, 32), r=4.6, paw_r=5.2, fur=0),
+        leg("far_leg", (40, 60), (21, 52), (15.0, 50.0), foot_rx=4.4, foot_ry=7.4, foot_deg=15, sole=True),
+        body(47, 51, 14.5, 20.5, deg=45),
+        leg("near_leg", (44, 62), (46, 77.5), (48.0, 80.6)),
+    ] + tilted_head(60, 28, 25) + [
+        arm("near_arm", (56, 42), (71, 50), r=5.0, paw_r=5.6, side="back"),
+    ]
+    feats = [(BLACK, cross(61, 24) + [(67, 36), (68, 36), (67, 37), (68, 37), (69, 37), (68, 38)]
+              + [(71, 31), (72, 31), (71, 32), (72, 32)])]
+    return parts, (9, 76, 14, 84), feats
+
+
+def frame6():
+    # Lying flat on the front, face down, legs out to the left.
+    parts = [
+        leg("far_leg", (28, 71), (11, 68), (6.0, 67.0), foot_rx=4.2, foot_ry=6.2, foot_deg=10, sole=True),
+        body(44, 75, 24.0, 9.6, fur=26),
+        leg("near_leg", (27, 77), (10, 78), (5.0, 76.5), foot_rx=4.6, foot_ry=7.0, foot_deg=-5, sole=True),
+        Part("ear", [Ellipse(67, 61.5, 5.4, 5.4)]),
+        Part("head", [Ellipse(71.5, 71.5, 13.2, 12.8)], fur=9,
+             marks=[(BROWN, line_points([(63, 64), (70, 66), (78, 64)]))]),
+        arm("near_arm", (58, 74), (77, 81), r=4.6, paw_r=4.6),
+    ]
+    return parts, (0, 84, 56, 84), []
+
+
+def frame7():
+    # Pushing up on all fours, the head low at the right.
+    parts = [
+        arm("far_arm", (55, 60), (57, 79), r=4.6, paw_r=5.0, fur=0),
+        leg("far_leg", (31, 55), (23, 78), (14.0, 80.4), foot_rx=6.5, foot_ry=4.2),
+        body(44, 58, 21.0, 12.5, deg=14, extra=[Ellipse(33, 51, 11, 10.5)]),
+        leg("near_leg", (34, 57), (28, 78), (18.0, 80.6), foot_rx=7.0, foot_ry=4.0),
+    ] + tilted_head(71, 67, 30) + [
+        arm("near_arm", (58, 60), (62, 79), r=5.2, paw_r=5.4),
+    ]
+    feats = [(BLACK, [(74, 62), (75, 62), (74, 63), (75, 63), (81, 73), (82, 73), (81, 74), (82, 74), (80, 75)])]
+    return parts, (8, 83, 40, 84), feats
+
+
+def frame8():
+    # Half risen: crouched, bent forward, arms hanging in front.
+    parts = [
+        arm("far_arm", (50, 40), (58, 55), r=4.6, paw_r=5.0, fur=0),
+        leg("far_leg", (33, 64), (36, 78), (38.0, 80.6)),
+        body(40, 52, 15.0, 19.5, deg=35, extra=[Ellipse(31, 63, 13, 11)]),
+        leg("near_leg", (38, 66), (45, 78), (46.5, 80.6)),
+    ] + tilted_head(51, 28, 15) + [
+        arm("near_arm", (51, 41), (62, 57), r=5.0, paw_r=5.6, side="back"),
+    ]
+    feats = [(BLACK, cross(53, 24) + [(61, 35), (62, 35), (60, 36), (61, 36), (62, 36), (61, 37)]
+              + [(64, 28), (65, 28), (64, 29), (65, 29)])]
+    return parts, (17, 68, 14, 84), feats
+
+
+def frame9():
+    return (standing_body(front_head()), (23, 61, 0, 84),
+            [(BLACK, front_eyes_open() + front_nose_mouth())])
+
+
+def frame10():
+    return standing_body(front_head(back=True)), (23, 61, 0, 84), []
+
+
+def frame11():
+    wave = arm("far_arm", (44, 32), (59, 11), r=4.6, paw_r=5.6, side="pad", fur=2)
+    return (standing_body(front_head(), far_arm=wave), (23, 65, 0, 84),
+            [(BLACK, front_eyes_closed() + front_nose_mouth())])
 
 
 def frames():
-    return {0: frame0}
+    return {0: frame0, 1: frame1, 2: frame2, 3: frame3, 4: frame4, 5: frame5, 6: frame6,
+            7: frame7, 8: frame8, 9: frame9, 10: frame10, 11: frame11}
 
 
 # --------------------------------------------------------------------------
@@ -343,10 +569,86 @@ def xpm(name, w, h, colours, rows, comment):
 def draw_cell(f):
     parts, target, features = frames()[f]()
     tf = fit(parts, target, CELL, CELL)
+    if "--check" in sys.argv:
+        print("  frame %d fit: x %.3f %+.2f, y %.3f %+.2f" % (f, tf.sx, tf.tx, tf.sy, tf.ty))
     grid, _ = render(parts, tf, CELL, CELL)
     for colour, px in features:
         put(grid, colour, px)
     return grid
+
+
+DIALOG = 49
+PALE_GREEN = 5  # colour number used only while drawing the dialog pictures
+
+
+def draw_dialog(frame, target):
+    """The bear of `frame` at 49/85 of its size, mirrored to face left, on
+    pale green."""
+    parts, _, features = frames()[frame]()
+    tf = fit(parts, target, DIALOG, DIALOG, mirror=True, scale=DIALOG / CELL)
+    grid, _ = render(parts, tf, DIALOG, DIALOG, fur_scale=0.35)
+    # Face features: the cell pixels mapped through the same transform.
+    for colour, px in features:
+        for (c, r) in px:
+            x, y = c + 0.5, r + 0.5
+            put(grid, colour, [tf.to_cell(x, y)])
+    return [[PALE_GREEN if v == WHITE else v for v in row] for row in grid]
+
+
+def draw_icon():
+    """A white bear's face seen from the front, 32 x 32, on a transparent
+    square."""
+    N, K, W, G, S, R, D = ".", "#", "w", "g", "s", "r", "d"
+    g = [[N] * 32 for _ in range(32)]
+
+    def disc(cx, cy, rx, ry, colour, deg=0.0):
+        e = Ellipse(cx, cy, rx, ry, deg)
+        for r in range(32):
+            for c in range(32):
+                if e.inside(c + 0.5, r + 0.5):
+                    g[r][c] = colour
+
+    def ring(cx, cy, rx, ry, colour, width=1.0):
+        outer, inner = Ellipse(cx, cy, rx, ry), Ellipse(cx, cy, max(rx - width, 0.1), max(ry - width, 0.1))
+        for r in range(32):
+            for c in range(32):
+                if outer.inside(c + 0.5, r + 0.5) and not inner.inside(c + 0.5, r + 0.5):
+                    g[r][c] = colour
+
+    # Ears: black rim, silver just inside it, grey inner circle, black centre.
+    for cx in (6.0, 26.0):
+        disc(cx, 6.5, 5.6, 5.6, K)
+        disc(cx, 6.5, 4.6, 4.6, S)
+        disc(cx, 6.5, 3.8, 3.8, W)
+        disc(cx, 6.5, 2.6, 2.6, G)
+        disc(cx, 6.5, 1.2, 1.2, K)
+    # The round head.
+    disc(16.0, 17.5, 14.4, 13.9, K)
+    disc(16.0, 17.5, 13.3, 12.8, W)
+    # Brows, eyes with grey irises and black pupils.
+    for cx, sgn in ((10.5, -1), (21.5, 1)):
+        for c, r in ((cx - 3, 9), (cx - 2, 8), (cx - 1, 7), (cx, 7), (cx + 1, 7), (cx + 2, 8), (cx + 3, 9)):
+            g[r][int(c)] = K
+        disc(cx, 13.0, 3.3, 3.6, K)
+        disc(cx, 13.0, 2.3, 2.6, W)
+        disc(cx + 0.5 * -sgn, 13.6, 1.6, 1.9, G)
+        disc(cx + 0.5 * -sgn, 13.8, 0.8, 1.0, K)
+    # Muzzle with whisker marks.
+    disc(16.0, 19.0, 3.4, 2.1, K)
+    for c, r in ((9, 19), (8, 21), (22, 19), (23, 21)):
+        g[r][c] = K
+    # Wide-open mouth: black rim, dark-red edge, red tongue.
+    disc(16.0, 25.0, 5.6, 3.9, K)
+    disc(16.0, 25.0, 4.6, 2.9, D)
+    disc(16.0, 25.8, 3.4, 2.0, R)
+    g[21][16] = K
+    g[22][16] = K
+    return ["".join(row) for row in g]
+
+
+def write(name, w, h, colours, rows, comment):
+    with open(os.path.join(ASSETS, name + ".xpm"), "w") as fh:
+        fh.write(xpm(name, w, h, colours, rows, comment))
 
 
 def main():
@@ -357,24 +659,42 @@ def main():
         print("frame", f, extent(cells[f]))
     if check:
         return
-    # Sheets: frames side by side; frames not drawn yet stay blank.
     rows_colour, rows_mask = [], []
     for r in range(CELL):
         line_c, line_m = [], []
         for f in range(12):
-            grid = cells.get(f)
             for c in range(CELL):
-                v = grid[r][c] if grid else WHITE
+                v = cells[f][r][c]
                 line_c.append(SHEET_COLOURS[v][0])
                 line_m.append("." if v == WHITE else "#")
         rows_colour.append("".join(line_c))
         rows_mask.append("".join(line_m))
-    with open(os.path.join(ASSETS, "colour_sheet.xpm"), "w") as fh:
-        fh.write(xpm("colour_sheet", 1020, CELL, SHEET_COLOURS, rows_colour,
-                     "twelve 85 x 85 frames of the bear, side by side, facing right"))
-    with open(os.path.join(ASSETS, "mask_sheet.xpm"), "w") as fh:
-        fh.write(xpm("mask_sheet", 1020, CELL, [("#", "#000000"), (".", "#FFFFFF")], rows_mask,
-                     "the silhouettes of the twelve frames: black exactly where the colour sheet is not white"))
+    write("colour_sheet", 1020, CELL, SHEET_COLOURS, rows_colour,
+          "twelve 85 x 85 frames of the bear side by side, frame f at column 85 f, facing right")
+    write("mask_sheet", 1020, CELL, [("#", "#000000"), (".", "#FFFFFF")], rows_mask,
+          "the silhouettes of the twelve frames: black exactly where the colour sheet is not white")
+
+    unused = [(ch, "#FFFFFF") for ch in "abcdefghijklmnop"]
+    d1 = draw_dialog(0, (15, 35, 0, 48))
+    chars1 = {BLACK: "#", BROWN: "x", TAN: "+", PALE_GREEN: ","}
+    write("dialog_picture1", DIALOG, DIALOG,
+          [("#", "#000000"), ("x", "#A5845A"), ("+", "#BDA573"), (",", "#D6F7A5")] + unused[:12],
+          ["".join(chars1[v] for v in row) for row in d1],
+          "the small bear standing, facing left, on pale green")
+    d2 = draw_dialog(2, (9, 41, 1, 48))
+    chars2 = {BLACK: "#", BROWN: "x", TAN: "+", LIGHT: "=", PALE_GREEN: ","}
+    write("dialog_picture2", DIALOG, DIALOG,
+          [("#", "#000000"), ("x", "#A5845A"), ("+", "#BDA573"), ("=", "#D6B584"), (",", "#D6F7A5")] + unused[:11],
+          ["".join(chars2[v] for v in row) for row in d2],
+          "the small bear striding, facing left, its near paw raised with the pad showing, on pale green")
+    write("window_icon", 32, 32,
+          [(".", "None"), ("#", "#000000"), ("w", "#FFFFFF"), ("g", "#808080"), ("s", "#C0C0C0"),
+           ("r", "#FF0000"), ("d", "#800000")],
+          draw_icon(), "a white bear's face; the corners outside the round head are transparent")
+    write("pointer_picture", 32, 32, [(".", "None")], ["." * 32] * 32,
+          "the saver window's mouse pointer: every pixel transparent, so it draws nothing")
+    write("background_design", 30, 30, [("#", "#000000")], ["#" * 30] * 30,
+          "the background buffer's design picture: every pixel black")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,29 @@
+// Writes the window icon as a Windows icon file (assets/pomusaver.ico, which
+// the Windows resource script embeds in the program file):
+//   make_icon <output.ico>
+// The picture is the built-in one, so the file always matches the art.
+#include <cstdio>
+#include <fstream>
+
+#include "assets/icon_file.h"
+#include "assets/pictures.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_icon <output.ico>\n");
+        return 2;
+    }
+    const auto bytes = pomu::assets::encode_icon(pomu::assets::window_icon());
+    if (bytes.empty()) {
+        std::fprintf(stderr, "make_icon: the window icon does not fit a 4-bit icon\n");
+        return 1;
+    }
+    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "make_icon: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
