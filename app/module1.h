@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "options/options.h"
 #include "platform/platform.h"
@@ -49,6 +50,8 @@ struct Module1 {
     BearTable bears{};
     Rng rng;
     Scene scene;
+    // The settings dialog's model while it is loaded (settings mode only).
+    std::shared_ptr<frmSet> settings_dialog;
 };
 
 }  // namespace pomu
