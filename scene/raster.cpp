@@ -176,6 +176,40 @@ void blit_shadow(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w,
     }
 }
 
+void blit_sprite_and_shadow(Surface& work, Surface& bkg, std::int32_t dx, std::int32_t dy, std::int32_t w,
+                            std::int32_t h, const Surface& mask, const Surface& colour, std::int32_t sx,
+                            std::int32_t sy, bool mirrored) {
+    if (work.width() != bkg.width() || work.height() != bkg.height() || mask.width() != colour.width() ||
+        mask.height() != colour.height()) {
+        blit_sprite(work, dx, dy, w, h, mask, colour, sx, sy, mirrored);
+        blit_shadow(bkg, dx, dy, w, h, mask, sx, sy, mirrored);
+        return;
+    }
+    const Span cols = clip_columns(dx, w, work.width(), sx, mask.width(), mirrored);
+    const Span rows = clip_rows(dy, h, work.height(), sy, mask.height());
+    const std::int32_t n = cols.end - cols.first;
+    if (n <= 0 || rows.first >= rows.end) return;
+    for (std::int32_t i = rows.first; i < rows.end; ++i) {
+        const Pixel* __restrict m = mask.row(sy + i) + sx + cols.first;
+        const Pixel* __restrict k = colour.row(sy + i) + sx + cols.first;
+        if (mirrored) {
+            Pixel* __restrict d = work.row(dy + i) + dx - cols.first;
+            Pixel* __restrict b = bkg.row(dy + i) + dx - cols.first;
+            for (std::int32_t j = 0; j < n; ++j) {
+                d[-j] = k[j] ^ (m[j] & ~d[-j]);
+                b[-j] &= m[j];
+            }
+        } else {
+            Pixel* __restrict d = work.row(dy + i) + dx + cols.first;
+            Pixel* __restrict b = bkg.row(dy + i) + dx + cols.first;
+            for (std::int32_t j = 0; j < n; ++j) {
+                d[j] = k[j] ^ (m[j] & ~d[j]);
+                b[j] &= m[j];
+            }
+        }
+    }
+}
+
 void copy_rect(Surface& dst, const Surface& src, const Rect& r) {
     for (std::int32_t y = r.y; y < r.y + r.h; ++y)
         std::memcpy(dst.row(y) + r.x, src.row(y) + r.x, static_cast<std::size_t>(r.w) * sizeof(Pixel));

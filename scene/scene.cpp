@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 #include "app/module1.h"
 #include "assets/pictures.h"
@@ -74,6 +75,15 @@ Rect copy_region(const Module1& m) {
 
 enum class Transfers { fused, separate };
 
+// Whether a draw call stamps a shadow: one re-seed and one draw on every
+// call, whatever the mode; mode 2 with odds 1 in 50, mode 3 always.
+bool draws_shadow(Module1& m, Platform& platform) {
+    m.rng.reseed(platform.clock_reading());
+    const double r = m.rng.draw();
+    const std::int16_t kage = m.options.kage_mode;
+    return (kage == 2 && std::floor(r * 50) == 0) || kage == 3;
+}
+
 // One bear's picture into scr_work and, by kage_mode, its shadow into
 // scr_bkg. A bear walking left is drawn mirrored about x: source column 0
 // lands on column x and the picture covers columns x - 84 to x.
@@ -95,11 +105,7 @@ void draw_one(Module1& m, Platform& platform, std::int16_t index, std::int16_t f
         stretch_blit(s.scr_work, b.x, b.y, dw, height, s.pat13, sx, 0, kCellSize, kCellSize, RasterOp::srcinvert);
     }
 
-    // Every call re-seeds and draws, whatever the mode.
-    m.rng.reseed(platform.clock_reading());
-    const double r = m.rng.draw();
-    const std::int16_t kage = m.options.kage_mode;
-    if ((kage == 2 && std::floor(r * 50) == 0) || kage == 3) {
+    if (draws_shadow(m, platform)) {
         // The shadow pair: the mask twice, srcerase then srcinvert.
         if (fused) {
             blit_shadow(s.scr_bkg, b.x, b.y, kCellSize, kCellSize, s.pat0, sx, 0, mirrored);
@@ -110,6 +116,67 @@ void draw_one(Module1& m, Platform& platform, std::int16_t index, std::int16_t f
         }
     }
     if (transfers == Transfers::fused) note_covered(s, destination_rect(b.x, b.y, dw, height));
+}
+
+// The same call inside render_frame: the random draw and the bookkeeping
+// happen now, in turn order; the pixels are put down afterwards by
+// stamp_queued, which gives the same picture.
+void queue_one(Module1& m, Platform& platform, std::int16_t index, std::int16_t frame, bool mirrored) {
+    Scene& s = m.scene;
+    const BearState& b = m.bears[static_cast<std::size_t>(index)];
+    Scene::QueuedStamp q;
+    q.x = b.x;
+    q.y = b.y;
+    q.sheet_x = i16(frame * kCellSize);
+    q.mirrored = mirrored;
+    q.shadow = draws_shadow(m, platform);
+    // A bear draws once a turn and the queue holds a stamp for every slot.
+    static_assert(std::tuple_size_v<decltype(Scene::queued)> == std::tuple_size_v<BearTable>);
+    s.queued[s.queued_count++] = q;
+    note_covered(s, destination_rect(q.x, q.y, mirrored ? -kCellSize : kCellSize, kCellSize));
+}
+
+// Rows handled together: every pass over a band (the restore, then each
+// stamp in slot order) finds the band's rows still in the caches and their
+// pages still in the TLB, instead of walking all the bears' rows once a pass.
+constexpr std::int32_t kBandRows = 16;
+
+// Restores `restore` (rectangles inside both buffers) from scr_bkg and puts
+// down the queued stamps, band by band. Within a band the order is the
+// plain one: the restore first, then the stamps in slot order, each sprite
+// before its shadow. Stamps only read and write their own pixels, so doing
+// one band fully before the next gives exactly the plain result.
+void stamp_queued(Scene& s, std::span<const Rect> restore) {
+    std::int32_t top = 0, bottom = 0;
+    bool any = false;
+    auto extend = [&](std::int32_t y0, std::int32_t y1) {
+        if (y1 <= y0) return;
+        top = any ? std::min(top, y0) : y0;
+        bottom = any ? std::max(bottom, y1) : y1;
+        any = true;
+    };
+    for (const Rect& r : restore) extend(r.y, r.y + r.h);
+    for (std::size_t i = 0; i < s.queued_count; ++i) extend(s.queued[i].y, s.queued[i].y + kCellSize);
+    top = std::max(top, 0);
+    bottom = std::min(bottom, std::max(s.scr_work.height(), s.scr_bkg.height()));
+    for (std::int32_t y0 = top; y0 < bottom; y0 += kBandRows) {
+        const std::int32_t y1 = y0 + kBandRows;
+        for (const Rect& r : restore) {
+            const std::int32_t a = std::max(r.y, y0), b = std::min(r.y + r.h, y1);
+            if (a < b) copy_rect(s.scr_work, s.scr_bkg, Rect{r.x, a, r.w, b - a});
+        }
+        for (std::size_t i = 0; i < s.queued_count; ++i) {
+            const Scene::QueuedStamp& q = s.queued[i];
+            const std::int32_t a = std::max(q.y, y0), b = std::min(q.y + kCellSize, y1);
+            if (a >= b) continue;
+            if (q.shadow)
+                blit_sprite_and_shadow(s.scr_work, s.scr_bkg, q.x, a, kCellSize, b - a, s.pat0, s.pat13, q.sheet_x,
+                                       a - q.y, q.mirrored);
+            else
+                blit_sprite(s.scr_work, q.x, a, kCellSize, b - a, s.pat0, s.pat13, q.sheet_x, a - q.y, q.mirrored);
+        }
+    }
+    s.queued_count = 0;
 }
 
 // Every bear in play takes its turn, in slot order: the triggers (inside the
@@ -216,17 +283,29 @@ void render_frame(Module1& m, Platform& platform) {
     // bear was drawn), so only those rectangles need copying.
     s.covered_last.swap(s.covered_now);
     s.covered_now.clear();
+    s.restore.clear();
     if (full) {
         if (!copy.empty()) copy_rect(s.scr_work, s.scr_bkg, copy);
     } else {
         cover_disjoint(s.covered_last, {}, copy, s.restore);
-        for (const Rect& r : s.restore) copy_rect(s.scr_work, s.scr_bkg, r);
     }
     s.full_refresh = false;
 
-    advance_bears(m, platform, [&](std::int16_t i, std::int16_t frame, bool mirrored) {
-        draw_one(m, platform, i, frame, kCellSize, kCellSize, mirrored, Transfers::fused);
-    });
+    // The bears' turns in slot order, with their random draws; the pixels
+    // follow in one banded pass. Sheets of two different sizes (never the
+    // real ones) are drawn one stamp at a time.
+    s.queued_count = 0;
+    if (s.pat0.width() == s.pat13.width() && s.pat0.height() == s.pat13.height()) {
+        advance_bears(m, platform, [&](std::int16_t i, std::int16_t frame, bool mirrored) {
+            queue_one(m, platform, i, frame, mirrored);
+        });
+        stamp_queued(s, s.restore);
+    } else {
+        for (const Rect& r : s.restore) copy_rect(s.scr_work, s.scr_bkg, r);
+        advance_bears(m, platform, [&](std::int16_t i, std::int16_t frame, bool mirrored) {
+            draw_one(m, platform, i, frame, kCellSize, kCellSize, mirrored, Transfers::fused);
+        });
+    }
 
     // What changed on screen: where bears were last tick and where they are now.
     if (full || s.full_refresh) {

@@ -3,6 +3,8 @@
 // in through the platform seam.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -39,6 +41,17 @@ struct Scene {
     std::vector<Rect> restore;
     Rect copied_last;
     Rect presented_last;
+    // This tick's stamps, queued by the bears' turns and then carried out
+    // band by band (see render_frame); one a bear at most.
+    struct QueuedStamp {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::int32_t sheet_x = 0;  // the cell's left column
+        bool mirrored = false;
+        bool shadow = false;
+    };
+    std::array<QueuedStamp, 16> queued{};
+    std::size_t queued_count = 0;
 };
 
 // Frames of the sheets: twelve cells of 85 x 85 side by side.

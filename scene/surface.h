@@ -130,6 +130,13 @@ void blit_sprite(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w,
 void blit_shadow(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
                  const Surface& mask, std::int32_t sx, std::int32_t sy, bool mirrored);
 
+// The sprite pair into `work` and the shadow pair into `bkg` at the same
+// place, in one pass; the two surfaces must have the same size. Gives
+// exactly blit_sprite on work followed by blit_shadow on bkg.
+void blit_sprite_and_shadow(Surface& work, Surface& bkg, std::int32_t dx, std::int32_t dy, std::int32_t w,
+                            std::int32_t h, const Surface& mask, const Surface& colour, std::int32_t sx,
+                            std::int32_t sy, bool mirrored);
+
 // Copies the rectangle r (already inside both surfaces) from src to the same
 // place of dst.
 void copy_rect(Surface& dst, const Surface& src, const Rect& r);

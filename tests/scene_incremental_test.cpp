@@ -1,0 +1,179 @@
+// The incremental compositor against the whole-buffer reference: after every
+// tick the picture, the background and the bears are the same, and the
+// rectangles handed to the presenter are enough to bring the screen up to
+// date. Also the rectangle cover it relies on.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "scene_test_support.h"
+
+namespace pomu {
+namespace {
+
+using testing::FakePlatform;
+
+struct Pair {
+    Module1 inc;
+    Module1 ref;
+    FakePlatform inc_p;
+    FakePlatform ref_p;
+};
+
+void set_up(Module1& m, FakePlatform& p, std::int16_t w, std::int16_t h, const Options& o, std::uint64_t seed) {
+    testing::set_area(m, w, h);
+    testing::blob_sheets(m.scene);
+    m.options = o;
+    m.rng = Rng(seed);
+    p.clock_advances = true;
+    p.desktop = testing::patterned(w + 200, h + 50, static_cast<std::uint32_t>(seed));
+    init_scene(m, p);
+}
+
+// Every rectangle inside the picture, no two overlapping.
+std::string check_rects(const std::vector<Rect>& rects, const Surface& picture) {
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const Rect& r = rects[i];
+        if (r.empty() || intersect(r, bounds(picture)) != r) return "rectangle " + std::to_string(i) + " outside";
+        for (std::size_t j = i + 1; j < rects.size(); ++j)
+            if (!intersect(r, rects[j]).empty())
+                return "rectangles " + std::to_string(i) + " and " + std::to_string(j) + " overlap";
+    }
+    return "";
+}
+
+// Runs both paths side by side; stops at the first difference.
+void run_side_by_side(Pair& s, int ticks, const char* name) {
+    for (int t = 0; t < ticks; ++t) {
+        spawn_bears(s.inc, s.inc_p);
+        render_frame(s.inc, s.inc_p);
+        spawn_bears(s.ref, s.ref_p);
+        render_frame_reference(s.ref, s.ref_p);
+        const std::string work = testing::first_difference(s.inc.scene.scr_work, s.ref.scene.scr_work);
+        if (!work.empty()) {
+            ADD_FAILURE() << "tick " << t << ": scr_work differs at " << work << "; pictures in "
+                          << testing::dump_ppm(s.inc.scene.scr_work, std::string("scene_inc_") + name) << " and "
+                          << testing::dump_ppm(s.ref.scene.scr_work, std::string("scene_ref_") + name);
+            return;
+        }
+        ASSERT_EQ(testing::first_difference(s.inc.scene.scr_bkg, s.ref.scene.scr_bkg), "") << "tick " << t;
+        ASSERT_EQ(s.inc.bears, s.ref.bears) << "tick " << t;
+        ASSERT_EQ(testing::first_difference(s.inc_p.presented, s.inc.scene.scr_work), "")
+            << "tick " << t << ": the presented rectangles miss a change";
+        ASSERT_EQ(check_rects(s.inc.scene.changed, s.inc.scene.scr_work), "") << "tick " << t;
+    }
+}
+
+struct RunCase {
+    const char* name;
+    std::int16_t w, h;
+    Options options;  // bear_count, mouse_mode, tick_interval, falls_enabled, kage_mode, fall_rarity
+    int ticks;
+};
+
+TEST(SceneIncremental, EqualsTheReferenceAfterEveryTick) {
+    const RunCase cases[] = {
+        {"mode_0_fifteen_overlapping_bears", 400, 300, {15, 0, 20, 0, 0, 50}, 1000},
+        {"mode_1_desktop", 400, 300, {15, 0, 20, 0, 1, 50}, 1000},
+        {"mode_2_random_shadows", 400, 300, {15, 0, 20, 1, 2, 2}, 1000},
+        {"mode_3_shadows_under_later_bears", 400, 300, {15, 0, 20, 1, 3, 2}, 1000},
+        {"mode_3_falls_and_pauses_often", 300, 400, {6, 0, 20, 1, 3, 2}, 2000},
+        {"one_bear_smaller_than_its_picture", 60, 50, {1, 0, 20, 1, 3, 2}, 600},
+        {"tall_narrow_screen", 100, 700, {15, 0, 20, 1, 2, 3}, 800},
+        {"mode_outside_0_to_3", 320, 240, {10, 0, 20, 1, 9, 2}, 500},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair s;
+        set_up(s.inc, s.inc_p, c.w, c.h, c.options, 42);
+        set_up(s.ref, s.ref_p, c.w, c.h, c.options, 42);
+        run_side_by_side(s, c.ticks, c.name);
+    }
+}
+
+TEST(SceneIncremental, OnlyTheFirstPictureIsPresentedWhole) {
+    Pair s;
+    set_up(s.inc, s.inc_p, 640, 480, {15, 0, 20, 0, 3, 50}, 3);
+    ASSERT_EQ(s.inc_p.presented_rects, (std::vector<Rect>{{0, 0, 640, 480}}));
+    std::int64_t area = 0;
+    for (int t = 0; t < 50; ++t) {
+        spawn_bears(s.inc, s.inc_p);
+        render_frame(s.inc, s.inc_p);
+        for (const Rect& r : s.inc.scene.changed) area += static_cast<std::int64_t>(r.w) * r.h;
+    }
+    // 15 bears, each at most its last and its new 85 x 85 place.
+    EXPECT_LE(area, 50 * 15 * 2 * 85 * 85);
+}
+
+TEST(SceneIncremental, NewBufferSizeBringsAWholePicture) {
+    Pair s;
+    set_up(s.inc, s.inc_p, 320, 240, {8, 0, 20, 0, 1, 50}, 5);
+    render_frame(s.inc, s.inc_p);
+    testing::set_area(s.inc, 500, 260);
+    render_frame(s.inc, s.inc_p);
+    EXPECT_EQ(s.inc.scene.changed, (std::vector<Rect>{{0, 0, 500, 260}}));
+}
+
+// Drawings outside the tick (more of them than the bookkeeping holds, too)
+// are restored on the next tick like the bears' own.
+TEST(SceneIncremental, DrawingsBetweenTicksAreRestored) {
+    for (int extra : {1, 5, 200}) {
+        SCOPED_TRACE(extra);
+        Pair s;
+        set_up(s.inc, s.inc_p, 400, 300, {4, 0, 20, 0, 3, 50}, 11);
+        set_up(s.ref, s.ref_p, 400, 300, {4, 0, 20, 0, 3, 50}, 11);
+        run_side_by_side(s, 30, "between_ticks");
+        for (int k = 0; k < extra; ++k)
+            for (Module1* m : {&s.inc, &s.ref}) {
+                FakePlatform& p = m == &s.inc ? s.inc_p : s.ref_p;
+                m->bears[0].x = static_cast<std::int16_t>(10 + (k * 37) % 300);
+                m->bears[0].y = static_cast<std::int16_t>((k * 53) % 250);
+                draw_bear_mirrored(*m, p, 0, static_cast<std::int16_t>(k % 12), 85, 85);
+            }
+        run_side_by_side(s, 30, "between_ticks");
+    }
+}
+
+TEST(SceneIncremental, CoverDisjointCoversExactlyTheUnion) {
+    std::mt19937 gen(1);
+    const Rect clip{0, 0, 120, 90};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Rect> a, b;
+        const int na = static_cast<int>(gen() % 20), nb = static_cast<int>(gen() % 20);
+        auto random_rect = [&] {
+            return Rect{static_cast<std::int32_t>(gen() % 160) - 20, static_cast<std::int32_t>(gen() % 120) - 15,
+                        static_cast<std::int32_t>(gen() % 60), static_cast<std::int32_t>(gen() % 60)};
+        };
+        for (int i = 0; i < na; ++i) a.push_back(random_rect());
+        for (int i = 0; i < nb; ++i) b.push_back(random_rect());
+        std::vector<Rect> out;
+        out.reserve(512);
+        cover_disjoint(a, b, clip, out);
+        Surface want(120, 90), got(120, 90);
+        for (const auto* list : {&a, &b})
+            for (const Rect& r : *list) {
+                const Rect c = intersect(r, clip);
+                for (std::int32_t y = c.y; y < c.y + c.h; ++y)
+                    for (std::int32_t x = c.x; x < c.x + c.w; ++x) want.at(x, y) = 1;
+            }
+        for (const Rect& r : out) {
+            ASSERT_EQ(intersect(r, clip), r);
+            for (std::int32_t y = r.y; y < r.y + r.h; ++y)
+                for (std::int32_t x = r.x; x < r.x + r.w; ++x) {
+                    ASSERT_EQ(got.at(x, y), 0u) << "overlap at " << x << "," << y;
+                    got.at(x, y) = 1;
+                }
+        }
+        ASSERT_EQ(testing::first_difference(got, want), "");
+    }
+    // No room for the bands: one bounding rectangle.
+    std::vector<Rect> tight;
+    tight.reserve(1);
+    const Rect two[] = {{0, 0, 10, 10}, {20, 20, 5, 5}};
+    cover_disjoint(two, {}, clip, tight);
+    EXPECT_EQ(tight, (std::vector<Rect>{{0, 0, 25, 25}}));
+}
+
+}  // namespace
+}  // namespace pomu
