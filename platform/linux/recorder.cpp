@@ -1,0 +1,381 @@
+// The recorder's platform, its GIF writer and its run.
+#include "platform/linux/recorder.h"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "platform/linux/picture_file.h"
+#include "platform/linux/run_settings.h"
+#include "platform/platform.h"
+#include "scene/scene.h"
+
+namespace pomu::recorder {
+namespace {
+
+constexpr int kTransparent = 255;  // palette index of "as the frame before"
+constexpr std::int64_t kShortestFrameMs = 20;
+
+// Time on the GIF's clock, in hundredths of a second, ties to even, so that
+// frame delays add up to the run's time.
+int centiseconds(std::int64_t ms) { return static_cast<int>(std::nearbyint(static_cast<double>(ms) / 10.0)); }
+
+}  // namespace
+
+struct GifWriter::Impl {
+    GifFileType* gif = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::array<Pixel, 255> palette{};
+    int palette_size = 0;
+    // A small cache from pixel to palette index.
+    struct Slot {
+        Pixel key = 0xFFFFFFFFu;  // never a pixel: the top byte of a pixel is 0
+        std::uint8_t index = 0;
+    };
+    std::vector<Slot> cache = std::vector<Slot>(1u << 16);
+    std::vector<std::uint8_t> shown;  // what a viewer shows after the frames so far
+    // The frame waiting for its delay, which the next frame or the close gives.
+    bool pending = false;
+    Rect pending_rect;
+    std::vector<std::uint8_t> pending_pixels;
+    bool pending_first = true;
+    std::int64_t pending_start = 0;
+    Rect dirty;  // changes not yet written
+    bool failed = false;
+
+    std::uint8_t index_of(Pixel p) {
+        Slot& s = cache[(p * 2654435761u) >> 16];
+        if (s.key == p) return s.index;
+        int best = 0;
+        std::int64_t best_d = INT64_MAX;
+        for (int i = 0; i < palette_size; ++i) {
+            const Pixel q = palette[static_cast<std::size_t>(i)];
+            const std::int64_t dr = static_cast<int>((p >> 16) & 0xFF) - static_cast<int>((q >> 16) & 0xFF);
+            const std::int64_t dg = static_cast<int>((p >> 8) & 0xFF) - static_cast<int>((q >> 8) & 0xFF);
+            const std::int64_t db = static_cast<int>(p & 0xFF) - static_cast<int>(q & 0xFF);
+            const std::int64_t d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+            if (d < best_d) {
+                best_d = d;
+                best = i;
+                if (d == 0) break;
+            }
+        }
+        s.key = p;
+        s.index = static_cast<std::uint8_t>(best);
+        return s.index;
+    }
+
+    void write_pending(std::int64_t end_ms) {
+        if (!pending || failed) return;
+        GraphicsControlBlock gcb{};
+        gcb.DisposalMode = DISPOSE_DO_NOT;
+        gcb.UserInputFlag = false;
+        gcb.DelayTime = std::max(1, centiseconds(end_ms) - centiseconds(pending_start));
+        gcb.TransparentColor = pending_first ? NO_TRANSPARENT_COLOR : kTransparent;
+        GifByteType ext[4];
+        const size_t n = EGifGCBToExtension(&gcb, ext);
+        const Rect& r = pending_rect;
+        if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_ERROR ||
+            EGifPutImageDesc(gif, r.x, r.y, r.w, r.h, false, nullptr) == GIF_ERROR) {
+            failed = true;
+            return;
+        }
+        for (std::int32_t y = 0; y < r.h; ++y)
+            if (EGifPutLine(gif, pending_pixels.data() + static_cast<std::ptrdiff_t>(y) * r.w, r.w) == GIF_ERROR) {
+                failed = true;
+                return;
+            }
+        pending = false;
+        pending_first = false;
+    }
+};
+
+GifWriter::GifWriter() : impl_(std::make_unique<Impl>()) {}
+GifWriter::~GifWriter() {
+    if (impl_->gif) {
+        int err = 0;
+        EGifCloseFile(impl_->gif, &err);
+    }
+}
+
+bool GifWriter::open(const std::string& path, std::int32_t width, std::int32_t height,
+                     std::span<const Pixel> colours, std::string& error) {
+    Impl& s = *impl_;
+    s.width = width;
+    s.height = height;
+    // The colours to keep first, then an even spread (six levels a channel)
+    // in what room is left.
+    for (Pixel c : colours) {
+        if (s.palette_size >= 255 - 216) break;
+        if (std::find(s.palette.begin(), s.palette.begin() + s.palette_size, c) == s.palette.begin() + s.palette_size)
+            s.palette[static_cast<std::size_t>(s.palette_size++)] = c;
+    }
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b) s.palette[static_cast<std::size_t>(s.palette_size++)] = rgb(r * 51, g * 51, b * 51);
+
+    // Made like any other file of the user's (giflib's own open keeps it
+    // private to the owner).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    int err = 0;
+    s.gif = EGifOpenFileHandle(fd, &err);
+    if (!s.gif) {
+        ::close(fd);
+        error = GifErrorString(err) ? GifErrorString(err) : "cannot open the file";
+        return false;
+    }
+    EGifSetGifVersion(s.gif, true);
+    std::array<GifColorType, 256> map{};
+    for (int i = 0; i < s.palette_size; ++i) {
+        const Pixel p = s.palette[static_cast<std::size_t>(i)];
+        map[static_cast<std::size_t>(i)] = {static_cast<GifByteType>(p >> 16), static_cast<GifByteType>(p >> 8),
+                                            static_cast<GifByteType>(p)};
+    }
+    ColorMapObject* cmap = GifMakeMapObject(256, map.data());
+    const bool ok = cmap && EGifPutScreenDesc(s.gif, width, height, 8, 0, cmap) != GIF_ERROR;
+    if (cmap) GifFreeMapObject(cmap);
+    // Loop for ever.
+    static const GifByteType kNetscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static const GifByteType kLoop[] = {1, 0, 0};
+    if (!ok || EGifPutExtensionLeader(s.gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+        EGifPutExtensionBlock(s.gif, sizeof kNetscape, kNetscape) == GIF_ERROR ||
+        EGifPutExtensionBlock(s.gif, sizeof kLoop, kLoop) == GIF_ERROR ||
+        EGifPutExtensionTrailer(s.gif) == GIF_ERROR) {
+        error = GifErrorString(s.gif->Error) ? GifErrorString(s.gif->Error) : "cannot write the file";
+        return false;
+    }
+    s.shown.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    return true;
+}
+
+void GifWriter::frame(const Surface& picture, std::span<const Rect> changed, std::int64_t start_ms) {
+    Impl& s = *impl_;
+    if (s.failed || picture.width() != s.width || picture.height() != s.height) return;
+    const Rect whole = bounds(picture);
+    if (!s.pending && s.pending_first) {
+        // The first frame: the whole picture.
+        s.pending_rect = whole;
+        s.pending_pixels.resize(s.shown.size());
+        for (std::int32_t y = 0; y < s.height; ++y)
+            for (std::int32_t x = 0; x < s.width; ++x)
+                s.pending_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) + static_cast<std::size_t>(x)] =
+                    s.index_of(picture.at(x, y));
+        s.shown = s.pending_pixels;
+        s.pending = true;
+        s.pending_start = start_ms;
+        ++written_;
+        return;
+    }
+    for (const Rect& c : changed) {
+        const Rect r = intersect(c, whole);
+        if (r.empty()) continue;
+        if (s.dirty.empty()) {
+            s.dirty = r;
+        } else {
+            const std::int32_t x0 = std::min(s.dirty.x, r.x), y0 = std::min(s.dirty.y, r.y);
+            const std::int32_t x1 = std::max(s.dirty.x + s.dirty.w, r.x + r.w);
+            const std::int32_t y1 = std::max(s.dirty.y + s.dirty.h, r.y + r.h);
+            s.dirty = {x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    if (s.dirty.empty() || start_ms - s.pending_start < kShortestFrameMs) return;
+
+    // The part that really differs from what shows.
+    const Rect d = s.dirty;
+    std::int32_t x0 = d.x + d.w, y0 = d.y + d.h, x1 = d.x - 1, y1 = d.y - 1;
+    for (std::int32_t y = d.y; y < d.y + d.h; ++y) {
+        const Pixel* row = picture.row(y);
+        const std::uint8_t* shown = s.shown.data() + static_cast<std::ptrdiff_t>(y) * s.width;
+        for (std::int32_t x = d.x; x < d.x + d.w; ++x)
+            if (s.index_of(row[x]) != shown[x]) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    s.dirty = {};
+    if (x1 < x0) return;  // nothing a viewer would see: the frame shown lasts longer
+
+    s.write_pending(start_ms);
+    const Rect r{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    s.pending_rect = r;
+    s.pending_pixels.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
+    std::uint8_t* out = s.pending_pixels.data();
+    for (std::int32_t y = r.y; y < r.y + r.h; ++y) {
+        const Pixel* row = picture.row(y);
+        std::uint8_t* shown = s.shown.data() + static_cast<std::ptrdiff_t>(y) * s.width;
+        for (std::int32_t x = r.x; x < r.x + r.w; ++x) {
+            const std::uint8_t i = s.index_of(row[x]);
+            *out++ = i == shown[x] ? static_cast<std::uint8_t>(kTransparent) : i;
+            shown[x] = i;
+        }
+    }
+    s.pending = true;
+    s.pending_start = start_ms;
+    ++written_;
+}
+
+bool GifWriter::close(std::int64_t end_ms, std::string& error) {
+    Impl& s = *impl_;
+    s.write_pending(end_ms);
+    int err = 0;
+    const int rc = EGifCloseFile(s.gif, &err);
+    s.gif = nullptr;
+    if (s.failed || rc == GIF_ERROR) {
+        error = GifErrorString(err) ? GifErrorString(err) : "cannot write the file";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The seam without a display: the settings of the run, a clock that counts
+// from the seed, the desktop from a picture file, and every picture handed
+// to the writer.
+class RecorderPlatform final : public Platform {
+public:
+    RecorderPlatform(const HackCommandLine& line, GifWriter& gif)
+        : settings_(line.overrides), clock_(line.seed), gif_(gif), png_folder_(line.png_frames) {}
+
+    Surface desktop;        // what capture_desktop copies from (empty: nothing, the background stays black)
+    std::int64_t now_ms = 0;  // when the picture presented next shows
+    std::string png_error;
+
+    bool find_top_level_window(std::string_view) override { return false; }
+    void process_pending_events() override {}
+    void report(std::string_view line) override {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    }
+    void change_password(std::int32_t) override {}
+    std::string read_setting(std::string_view application, std::string_view section, std::string_view key,
+                             std::string_view default_text) override {
+        return settings_.read(application, section, key, default_text);
+    }
+    WriteResult write_setting(std::string_view, std::string_view, std::string_view, std::string_view) override {
+        return {false, "the recorder writes no settings"};
+    }
+    // One step a reading: the sequence of re-seeds is the same every run.
+    std::uint64_t clock_reading() override { return clock_++; }
+    ScreenMetrics screen_metrics() override { return {}; }
+    void clip_cursor(const Rect32*) override {}
+    void set_cursor_pos(std::int32_t, std::int32_t) override {}
+    void get_caret_pos(Point32& p) override { p = {0, 0}; }
+    void get_cursor_pos(Point32& p) override { p = {0, 0}; }
+    void form1_load() override {}
+    void form1_move(double, double, double, double) override {}
+    void form1_show() override {}
+    void form1_hide() override {}
+    void form1_place_control(Form1Control, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
+    void form1_set_control_visible(Form1Control, bool) override {}
+    void form1_focus_picfocus() override {}
+    void form1_set_pointer(Form1Pointer) override {}
+    void form1_set_timer_interval(std::int32_t) override {}
+    void form1_set_topmost() override {}
+    void form1_present(const Surface& picture, std::span<const Rect> changed) override {
+        gif_.frame(picture, changed, now_ms);
+        if (!png_folder_.empty() && png_error.empty()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%06d.png", png_index_++);
+            std::string error;
+            if (!linux_files::write_png((std::filesystem::path(png_folder_) / name).string(), picture, error))
+                png_error = error.empty() ? "cannot write" : error;
+        }
+    }
+    void form1_add_child_style() override {}
+    void form1_set_parent(std::int32_t) override {}
+    void capture_desktop(Surface& dst, std::int32_t src_x, std::int32_t src_y) override {
+        blit(dst, 0, 0, dst.width(), dst.height(), desktop, src_x, src_y, RasterOp::srccopy);
+    }
+    bool get_window_rect(std::int32_t, Rect32&) override { return false; }
+    std::int32_t verify_password() override { return 0; }
+    [[noreturn]] void end_program() override { std::exit(0); }
+    void open_settings_dialog(frmSet&) override {}
+
+private:
+    linux_store::RunSettings settings_;
+    std::uint64_t clock_;
+    GifWriter& gif_;
+    std::string png_folder_;
+    int png_index_ = 1;
+};
+
+// The sheets' colours, the most used first, then black and white.
+std::vector<Pixel> sheet_colours(const Scene& scene) {
+    std::map<Pixel, std::int64_t> count;
+    for (const Surface* s : {&scene.pat13, &scene.pat0})
+        for (std::int32_t y = 0; y < s->height(); ++y)
+            for (std::int32_t x = 0; x < s->width(); ++x) ++count[s->at(x, y)];
+    count[kBlack] += 1;
+    count[kWhite] += 1;
+    std::vector<std::pair<Pixel, std::int64_t>> v(count.begin(), count.end());
+    std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<Pixel> out;
+    for (const auto& [p, n] : v) out.push_back(p);
+    return out;
+}
+
+}  // namespace
+
+int run_recorder(const HackCommandLine& line) {
+    auto fail = [&](const std::string& what) {
+        std::fprintf(stderr, "pomusaver: %s\n", what.c_str());
+        return 1;
+    };
+    Module1 m;
+    GifWriter gif;
+    RecorderPlatform platform(line, gif);
+    if (!line.desktop_file.empty()) {
+        std::string error;
+        if (!linux_files::read_picture(line.desktop_file, platform.desktop, error))
+            return fail("cannot read the desktop picture " + line.desktop_file + ": " + error);
+    }
+    if (!line.png_frames.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(line.png_frames, ec);
+        if (ec) return fail("cannot make the folder " + line.png_frames + ": " + ec.message());
+    }
+    load_options(m.options, platform);
+    load_sheets(m.scene);
+    std::string error;
+    if (!gif.open(line.record_file, line.width, line.height, sheet_colours(m.scene), error))
+        return fail("cannot write " + line.record_file + ": " + error);
+
+    const std::int64_t interval_ms = std::max<std::int16_t>(1, m.options.tick_interval);
+    platform.now_ms = 0;
+    hack_start(m, platform, line.width, line.height);  // the first picture
+    for (std::int32_t f = 1; f < line.frames && platform.png_error.empty(); ++f) {
+        platform.now_ms = f * interval_ms;
+        hack_tick(m, platform);
+    }
+    if (!platform.png_error.empty()) {
+        gif.close(platform.now_ms, error);
+        return fail("cannot write the PNG frames into " + line.png_frames + ": " + platform.png_error);
+    }
+    if (!gif.close(line.frames * interval_ms, error)) {
+        std::error_code ec;
+        std::filesystem::remove(line.record_file, ec);
+        return fail("cannot write " + line.record_file + ": " + error);
+    }
+    std::printf("%s: %d frames of %dx%d, %.2f seconds\n", line.record_file.c_str(), line.frames, line.width,
+                line.height, static_cast<double>(line.frames * interval_ms) / 1000.0);
+    return 0;
+}
+
+}  // namespace pomu::recorder

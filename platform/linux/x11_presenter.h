@@ -1,0 +1,65 @@
+// Puts pictures of the portable core (0x00RRGGBB surfaces) into an X
+// drawable: only the rectangles that changed, through a shared-memory image
+// where the server offers one and a plain image where it does not (a remote
+// server refuses the attach; that error is trapped). The image is kept, so an
+// exposed part is repainted without the core.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <span>
+
+#include "scene/surface.h"
+
+namespace pomu::x11 {
+
+class Presenter {
+public:
+    // `visual` and `depth` are the drawable's. `allow_shm` false never tries
+    // shared memory.
+    Presenter(Display* display, Drawable drawable, Visual* visual, int depth, bool allow_shm);
+    ~Presenter();
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    // Copies `changed` (inside `picture`) into the image and puts those
+    // rectangles on the drawable at the same place. A picture of another
+    // size than the last one remakes the image and puts all of it.
+    void present(const Surface& picture, std::span<const Rect> changed);
+    // Puts the kept image's part `r` again (an Expose).
+    void repaint(const Rect& r);
+
+    bool using_shm() const { return shm_ok_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    void make_image(int width, int height);
+    void free_image();
+    void convert(const Surface& picture, const Rect& r);
+    void put(const Rect& r);
+
+    Display* display_;
+    Drawable drawable_;
+    Visual* visual_;
+    int depth_;
+    GC gc_ = nullptr;
+    bool shm_wanted_;
+    bool shm_ok_ = false;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo shm_{};
+    int width_ = 0;
+    int height_ = 0;
+    bool direct_ = false;  // the image's pixels are laid out as ours: rows are copied as they are
+    int red_shift_ = 0, green_shift_ = 0, blue_shift_ = 0;  // else: where each channel's top bit goes
+    int red_bits_ = 0, green_bits_ = 0, blue_bits_ = 0;
+};
+
+// Pixels of a drawable's part as 0x00RRGGBB: w x h from (x, y), onto `dst`
+// at (0, 0); false when the server cannot give them (the part lies outside,
+// or the drawable is gone). The visual tells the channels of a window.
+bool read_pixels(Display* display, Drawable drawable, Visual* visual, int x, int y, int w, int h, Surface& dst);
+
+}  // namespace pomu::x11
