@@ -43,6 +43,12 @@ struct Samples {
     Point16 last_cursor;
 };
 
+// The running saver's own state across ticks: a password check is open, so
+// ticks, clicks and keys that arrive meanwhile are dropped.
+struct SaverRun {
+    bool password_check_open = false;
+};
+
 struct Module1 {
     Options options;
     DrawingArea area;
@@ -52,6 +58,7 @@ struct Module1 {
     Scene scene;
     // The settings dialog's model while it is loaded (settings mode only).
     std::shared_ptr<frmSet> settings_dialog;
+    SaverRun saver;
 };
 
 }  // namespace pomu

@@ -1,9 +1,70 @@
-// The preview start. Not built yet: it does nothing so far.
+// The preview start: Form1 becomes a child of the host's preview window,
+// covering it exactly, and draw_preview shows one still picture in it.
+// Portable: the host window and the desktop come in through the platform seam.
 #include "preview/preview.h"
 
-namespace pomu {
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
-void preview_start(Module1&, Platform&, std::int32_t) {}
-void draw_preview(Module1&, Platform&) {}
+#include "preview/preview_picture.h"
+#include "scene/scene.h"
+
+namespace pomu {
+namespace {
+
+// Round to the nearest integer, ties to even. A host window larger than 16
+// bits of twips can hold is drawn at the largest size they hold, instead of
+// ending the program.
+std::int16_t to_int16(double v) {
+    double r = std::nearbyint(v);
+    r = std::clamp(r, double(std::numeric_limits<std::int16_t>::min()),
+                   double(std::numeric_limits<std::int16_t>::max()));
+    return static_cast<std::int16_t>(r);
+}
+
+}  // namespace
+
+void preview_start(Module1& m, Platform& platform, std::int32_t arg_window) {
+    Rect32 host{};
+    // A handle that names no window has nothing to draw in: the program ends
+    // at once rather than wait without a window.
+    if (!platform.get_window_rect(arg_window, host)) platform.end_program();
+
+    DrawingArea& a = m.area;
+    a.win_left = 0;
+    a.win_top = 0;
+    const ScreenMetrics screen = platform.screen_metrics();
+    a.scr_w = to_int16(double(host.right - host.left) * screen.twips_per_pixel_x);
+    a.scr_h = to_int16(double(host.bottom - host.top) * screen.twips_per_pixel_y);
+
+    platform.form1_load();
+    load_sheets(m.scene);
+    platform.form1_add_child_style();
+    platform.form1_set_parent(arg_window);
+    draw_preview(m, platform);
+}
+
+void draw_preview(Module1& m, Platform& platform) {
+    const DrawingArea& a = m.area;
+    const ScreenMetrics screen = platform.screen_metrics();
+
+    // As a child window Form1's place counts from the host's top-left corner.
+    platform.form1_move(a.win_left, a.win_top, a.scr_w, a.scr_h);
+
+    // scr_bkg in pixels: the host window's own size. Hidden while drawing.
+    const std::int16_t width_px = to_int16(a.scr_w / screen.twips_per_pixel_x);
+    const std::int16_t height_px = to_int16(a.scr_h / screen.twips_per_pixel_y);
+    platform.form1_place_control(Form1Control::scr_bkg, width_px, height_px, 0, 0);
+    platform.form1_set_control_visible(Form1Control::scr_bkg, false);
+
+    compose_preview(m.scene, m.options.kage_mode, width_px, height_px, platform);
+
+    // Repaint Form1 with the whole picture, then show it.
+    const Rect whole{0, 0, m.scene.scr_bkg.width(), m.scene.scr_bkg.height()};
+    platform.form1_present(m.scene.scr_bkg, std::span<const Rect>(&whole, 1));
+    platform.form1_set_control_visible(Form1Control::scr_bkg, true);
+    platform.form1_show();
+}
 
 }  // namespace pomu

@@ -1,14 +1,190 @@
-// The full-screen saver. Not built yet: the set-up does nothing so far.
+// The full-screen saver: the set-up that measures the screen and traps the
+// cursor, start_saver that prepares and shows Form1, and the tick with the
+// wake check and the password check. Portable: the screen, the cursor, the
+// caret and the window come in through the platform seam.
 #include "saver/saver.h"
 
-namespace pomu {
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
-void saver_setup(Module1&, Platform&) {}
-void set_drawing_area(Module1& m, std::int16_t scr_w, std::int16_t scr_h) {
-    m.area.scr_w = scr_w;
-    m.area.scr_h = scr_h;
+#include "scene/bears.h"
+#include "scene/scene.h"
+
+namespace pomu {
+namespace {
+
+// The cursor trap: a 50-pixel square, the cursor parked in its middle.
+constexpr Rect32 kCursorTrap{250, 250, 300, 300};
+constexpr Point32 kTrapMiddle{275, 275};
+
+// picfocus is placed wholly left of the visible client area, so it can hold
+// the focus without ever being seen.
+constexpr std::int16_t kFocusSize = 30;
+constexpr std::int16_t kFocusLeft = -50;
+constexpr std::int16_t kFocusTop = 0;
+
+// fall_min_speed by fall_rarity: the rarer the falls, the faster a bear must
+// walk before it can trip. Rows: highest fall_rarity of the row, threshold.
+struct FallThreshold {
+    std::int16_t up_to_rarity;
+    std::int16_t min_speed;
+};
+constexpr FallThreshold kFallThresholds[] = {{30, 5}, {60, 8}};
+constexpr std::int16_t kFallMinSpeedRarest = 10;
+
+// Round to the nearest integer, ties to even, held as 16 bits (values out of
+// range stand at the nearest end).
+std::int16_t to_int16(double v) {
+    double r = std::nearbyint(v);
+    r = std::clamp(r, double(std::numeric_limits<std::int16_t>::min()),
+                   double(std::numeric_limits<std::int16_t>::max()));
+    return static_cast<std::int16_t>(r);
 }
-void start_saver(Module1&, Platform&) {}
-void saver_tick(Module1&, Platform&, std::int16_t) {}
+
+std::int16_t to_int16(std::int32_t v) {
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, std::numeric_limits<std::int16_t>::min(),
+                                                              std::numeric_limits<std::int16_t>::max()));
+}
+
+Point16 stored(const Point32& p) { return {to_int16(p.x), to_int16(p.y)}; }
+
+void take_samples(Module1& m, Platform& platform) {
+    platform.get_caret_pos(m.samples.caret_now);
+    platform.get_cursor_pos(m.samples.cursor_now);
+}
+
+// Mouse movement wakes the saver in mouse_mode 0; only a click or a key does
+// in mouse_mode 1. A value the dialog never stores wakes like 0, so that the
+// saver always has a way out.
+bool wants_to_wake(const Module1& m, std::int16_t tick_cause) {
+    if (tick_cause == 1) return true;
+    if (m.options.mouse_mode == 1) return false;
+    const Samples& s = m.samples;
+    // Every comparison is made every time, the stored 16-bit values widened.
+    const bool caret_x = s.caret_now.x != std::int32_t{s.last_caret.x};
+    const bool caret_y = s.caret_now.y != std::int32_t{s.last_caret.y};
+    const bool cursor_x = s.cursor_now.x != std::int32_t{s.last_cursor.x};
+    const bool cursor_y = s.cursor_now.y != std::int32_t{s.last_cursor.y};
+    return caret_x || caret_y || cursor_x || cursor_y;
+}
+
+// Marks a password check as open for as long as it lives.
+class CheckOpen {
+public:
+    explicit CheckOpen(SaverRun& run) : run_(run) { run_.password_check_open = true; }
+    ~CheckOpen() { run_.password_check_open = false; }
+    CheckOpen(const CheckOpen&) = delete;
+    CheckOpen& operator=(const CheckOpen&) = delete;
+
+private:
+    SaverRun& run_;
+};
+
+}  // namespace
+
+void set_drawing_area(Module1& m, std::int16_t scr_w, std::int16_t scr_h) {
+    DrawingArea& a = m.area;
+    a.scr_w = scr_w;
+    a.scr_h = scr_h;
+    // Four fifths of the width: the product fits 16 bits for every screen up
+    // to 8191 pixels; it is formed in 32 bits so that a wider one still gets
+    // its true zone instead of an overflow.
+    a.zone_left = to_int16(scr_w / 5.0);
+    a.zone_right = to_int16((std::int32_t{scr_w} * 4) / 5.0);
+    a.fall_min_speed = kFallMinSpeedRarest;
+    for (const FallThreshold& row : kFallThresholds) {
+        if (m.options.fall_rarity <= row.up_to_rarity) {
+            a.fall_min_speed = row.min_speed;
+            break;
+        }
+    }
+}
+
+void saver_setup(Module1& m, Platform& platform) {
+    m.area.win_left = 0;
+    m.area.win_top = 0;
+    const ScreenMetrics screen = platform.screen_metrics();
+    set_drawing_area(m, to_int16(screen.width_twips / screen.twips_per_pixel_x),
+                     to_int16(screen.height_twips / screen.twips_per_pixel_y));
+    platform.clip_cursor(&kCursorTrap);
+    platform.set_cursor_pos(kTrapMiddle.x, kTrapMiddle.y);
+    start_saver(m, platform);
+}
+
+void start_saver(Module1& m, Platform& platform) {
+    DrawingArea& a = m.area;
+    Scene& s = m.scene;
+
+    // Load Form1: hidden, with its sheets decoded.
+    platform.form1_load();
+    load_sheets(s);
+
+    // The screen's size, parked with its top-left corner on the screen's
+    // bottom-right corner, so nothing of it can be seen while it is prepared.
+    const ScreenMetrics screen = platform.screen_metrics();
+    const double width_twips = a.scr_w * screen.twips_per_pixel_x;
+    const double height_twips = a.scr_h * screen.twips_per_pixel_y;
+    platform.form1_move(width_twips, height_twips, width_twips, height_twips);
+
+    platform.form1_place_control(Form1Control::picfocus, kFocusSize, kFocusSize, kFocusLeft, kFocusTop);
+
+    // The focus can be given only to a shown form; it is still off-screen.
+    platform.form1_show();
+    platform.form1_focus_picfocus();
+    platform.form1_hide();
+
+    platform.form1_move(a.win_left, a.win_top, width_twips, height_twips);
+
+    // Both buffers take the drawing area's size, black.
+    platform.form1_place_control(Form1Control::scr_work, a.scr_w, a.scr_h, 0, 0);
+    s.scr_work.resize(a.scr_w, a.scr_h);
+    platform.form1_place_control(Form1Control::scr_bkg, a.scr_w, a.scr_h, 0, 0);
+    s.scr_bkg.resize(a.scr_w, a.scr_h);
+
+    platform.form1_set_pointer(Form1Pointer::custom_invisible);
+
+    platform.get_caret_pos(m.samples.caret_now);
+    m.samples.last_caret = stored(m.samples.caret_now);
+    platform.get_cursor_pos(m.samples.cursor_now);
+    m.samples.last_cursor = stored(m.samples.cursor_now);
+
+    // Still hidden: a desktop snapshot taken here shows the desktop itself.
+    init_scene(m, platform);
+
+    platform.form1_set_timer_interval(m.options.tick_interval);
+    platform.form1_show();
+    platform.form1_set_topmost();
+}
+
+void saver_tick(Module1& m, Platform& platform, std::int16_t tick_cause) {
+    // A tick, click or key that arrives while the prompt is open is dropped:
+    // never a second prompt over the first.
+    if (m.saver.password_check_open) return;
+
+    spawn_bears(m, platform);
+    render_frame(m, platform);
+    take_samples(m, platform);
+
+    if (wants_to_wake(m, tick_cause)) {
+        std::int32_t result = 0;
+        {
+            CheckOpen open(m.saver);
+            platform.form1_set_pointer(Form1Pointer::platform_default);
+            result = platform.verify_password();
+        }
+        if (result != 0) {
+            platform.clip_cursor(nullptr);
+            platform.end_program();
+        }
+        // The movement made while the prompt was open does not start a new
+        // check by itself: the samples are taken afresh.
+        platform.form1_set_pointer(Form1Pointer::custom_invisible);
+        take_samples(m, platform);
+    }
+
+    m.samples.last_caret = stored(m.samples.caret_now);
+    m.samples.last_cursor = stored(m.samples.cursor_now);
+}
 
 }  // namespace pomu

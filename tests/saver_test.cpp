@@ -1,0 +1,248 @@
+// The full-screen saver against the recording fake: the order of the set-up
+// and start, the zones and the fall threshold, the wake rule by mouse_mode,
+// the password check and what happens to the cursor trap.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/module1.h"
+#include "fake_platform.h"
+#include "saver/saver.h"
+
+namespace pomu::testing {
+namespace {
+
+Options default_options() {
+    Options o;
+    o.bear_count = 10;
+    o.mouse_mode = 0;
+    o.tick_interval = 20;
+    o.falls_enabled = 0;
+    o.kage_mode = 1;
+    o.fall_rarity = 50;
+    return o;
+}
+
+// A saver set up on a 1024 x 768 fake screen, its calls cleared.
+struct RunningSaver {
+    FakePlatform fake;
+    Module1 m;
+    explicit RunningSaver(std::int16_t mouse_mode = 0) {
+        m.options = default_options();
+        m.options.mouse_mode = mouse_mode;
+        m.area.saver_active = kTrue;
+        saver_setup(m, fake);
+        fake.calls.clear();
+    }
+    std::size_t checks() const { return fake.calls_starting("verify_password").size(); }
+};
+
+// The platform calls of the set-up, the scene's snapshot and first picture
+// included: the order is the behaviour.
+TEST(SaverStart, SetUpAndStartRunInTheirOrder) {
+    FakePlatform fake;
+    Module1 m;
+    m.options = default_options();
+    m.area.saver_active = kTrue;
+    saver_setup(m, fake);
+    const std::vector<std::string> expected = {
+        "screen_metrics",                                 // S2
+        "clip_cursor 250,250,300,300",                    // S5
+        "set_cursor_pos 275,275",                         // S5
+        "form1_load",                                     // 1
+        "screen_metrics",                                 // 2: parked off-screen
+        "form1_move 15360,11520,15360,11520",             // 2
+        "form1_place_control picfocus 30,30,-50,0",       // 3
+        "form1_show",                                     // 4
+        "form1_focus_picfocus",                           // 4
+        "form1_hide",                                     // 4
+        "form1_move 0,0,15360,11520",                     // 5
+        "form1_place_control scr_work 1024,768,0,0",      // 6
+        "form1_place_control scr_bkg 1024,768,0,0",       // 6
+        "form1_set_pointer custom",                       // 7
+        "get_caret_pos",                                  // 8
+        "get_cursor_pos",                                 // 8
+        "capture_desktop 0,0",                            // 9: the snapshot while hidden
+        "form1_present",                                  // 9: the first picture
+        "form1_set_timer_interval 20",                    // 10
+        "form1_show",                                     // 11
+        "form1_set_topmost",                              // 12
+    };
+    EXPECT_EQ(fake.calls, expected);
+    EXPECT_EQ(m.area.win_left, 0);
+    EXPECT_EQ(m.area.win_top, 0);
+    EXPECT_EQ(m.scene.scr_bkg.width(), 1024);
+    EXPECT_EQ(m.scene.scr_work.height(), 768);
+    EXPECT_EQ(m.samples.last_cursor, (Point16{275, 275}));
+    ASSERT_TRUE(fake.clip.has_value());
+    EXPECT_EQ(*fake.clip, (Rect32{250, 250, 300, 300}));
+}
+
+TEST(SaverStart, KageModeZeroTakesNoSnapshotAndStaysBlack) {
+    FakePlatform fake;
+    fake.desktop.resize(1024, 768);
+    fake.desktop.fill(rgb(0, 0, 255));
+    Module1 m;
+    m.options = default_options();
+    m.options.kage_mode = 0;
+    saver_setup(m, fake);
+    EXPECT_TRUE(fake.calls_starting("capture_desktop").empty());
+    for (std::int32_t x = 0; x < m.scene.scr_bkg.width(); x += 97)
+        EXPECT_EQ(m.scene.scr_bkg.at(x, 0), kBlack) << "column " << x;
+}
+
+TEST(SaverStart, ScreenSizesGiveTheirZones) {
+    struct Row {
+        const char* name;
+        double width_px, height_px, twips_per_pixel;
+        std::int16_t scr_w, scr_h, zone_left, zone_right;
+    };
+    const Row rows[] = {
+        {"1024x768", 1024, 768, 15, 1024, 768, 205, 819},
+        {"800x600", 800, 600, 15, 800, 600, 160, 640},
+        {"640x480", 640, 480, 15, 640, 480, 128, 512},
+        {"1920x1080 at 12 twips a pixel", 1920, 1080, 12, 1920, 1080, 384, 1536},
+        {"a screen wider than the 16-bit product holds", 9000, 600, 15, 9000, 600, 1800, 7200},
+    };
+    for (const Row& r : rows) {
+        FakePlatform fake;
+        fake.metrics = {r.width_px * r.twips_per_pixel, r.height_px * r.twips_per_pixel, r.twips_per_pixel,
+                        r.twips_per_pixel};
+        Module1 m;
+        m.options = default_options();
+        m.options.kage_mode = 0;
+        saver_setup(m, fake);
+        EXPECT_EQ(m.area.scr_w, r.scr_w) << r.name;
+        EXPECT_EQ(m.area.scr_h, r.scr_h) << r.name;
+        EXPECT_EQ(m.area.zone_left, r.zone_left) << r.name;
+        EXPECT_EQ(m.area.zone_right, r.zone_right) << r.name;
+    }
+}
+
+TEST(SaverStart, FallRarityGivesTheFallThreshold) {
+    struct Row {
+        std::int16_t fall_rarity, fall_min_speed;
+    };
+    const Row rows[] = {{2, 5}, {30, 5}, {31, 8}, {60, 8}, {61, 10}, {100, 10}, {-4, 5}, {32767, 10}};
+    for (const Row& r : rows) {
+        Module1 m;
+        m.options.fall_rarity = r.fall_rarity;
+        set_drawing_area(m, 800, 600);
+        EXPECT_EQ(m.area.fall_min_speed, r.fall_min_speed) << "fall_rarity " << r.fall_rarity;
+    }
+}
+
+TEST(SaverTick, EveryTickSpawnsDrawsAndSamplesBeforeDeciding) {
+    RunningSaver s;
+    s.fake.password_result = 0;
+    saver_tick(s.m, s.fake, 1);
+    const std::vector<std::string> expected = {
+        "form1_present",  "get_caret_pos",  "get_cursor_pos",  "form1_set_pointer default",
+        "verify_password", "form1_set_pointer custom", "get_caret_pos", "get_cursor_pos",
+    };
+    EXPECT_EQ(s.fake.calls, expected);
+}
+
+// Whether one tick opens the password check, by mouse_mode and what changed
+// since the last sample.
+TEST(SaverTick, WakeRuleByMouseMode) {
+    enum class Event { nothing, cursor_x, cursor_y, caret_x, caret_y, click };
+    struct Row {
+        const char* name;
+        std::int16_t mouse_mode;
+        Event event;
+        bool wakes;
+    };
+    const Row rows[] = {
+        {"mode 0, timer, nothing moved", 0, Event::nothing, false},
+        {"mode 0, cursor x moved", 0, Event::cursor_x, true},
+        {"mode 0, cursor y moved", 0, Event::cursor_y, true},
+        {"mode 0, caret x moved", 0, Event::caret_x, true},
+        {"mode 0, caret y moved", 0, Event::caret_y, true},
+        {"mode 0, click or key", 0, Event::click, true},
+        {"mode 1, timer, nothing moved", 1, Event::nothing, false},
+        {"mode 1, cursor moved", 1, Event::cursor_x, false},
+        {"mode 1, caret moved", 1, Event::caret_y, false},
+        {"mode 1, click or key", 1, Event::click, true},
+        // A value the dialog never stores wakes like 0: there is always a way out.
+        {"mode 2, nothing moved", 2, Event::nothing, false},
+        {"mode 2, cursor moved", 2, Event::cursor_x, true},
+        {"mode -1, caret moved", -1, Event::caret_x, true},
+        {"mode 7, click or key", 7, Event::click, true},
+    };
+    for (const Row& r : rows) {
+        RunningSaver s(r.mouse_mode);
+        s.fake.password_result = 0;
+        std::int16_t cause = 0;
+        switch (r.event) {
+            case Event::nothing: break;
+            case Event::cursor_x: s.fake.cursor.x += 1; break;
+            case Event::cursor_y: s.fake.cursor.y -= 1; break;
+            case Event::caret_x: s.fake.caret.x += 3; break;
+            case Event::caret_y: s.fake.caret.y += 3; break;
+            case Event::click: cause = 1; break;
+        }
+        saver_tick(s.m, s.fake, cause);
+        EXPECT_EQ(s.checks(), r.wakes ? 1u : 0u) << r.name;
+        // Whatever happened, the bears moved on by one frame first.
+        EXPECT_EQ(s.fake.calls.front(), "form1_present") << r.name;
+    }
+}
+
+TEST(SaverTick, PasswordLettingGoLiftsTheTrapThenEnds) {
+    RunningSaver s;
+    s.fake.password_result = 1;
+    EXPECT_THROW(saver_tick(s.m, s.fake, 1), ProgramEnded);
+    const std::vector<std::string> tail(s.fake.calls.end() - 4, s.fake.calls.end());
+    const std::vector<std::string> expected = {"form1_set_pointer default", "verify_password", "clip_cursor null",
+                                               "end_program"};
+    EXPECT_EQ(tail, expected);
+    EXPECT_FALSE(s.fake.clip.has_value());
+}
+
+TEST(SaverTick, PasswordRefusedKeepsTheTrapAndResamples) {
+    RunningSaver s;
+    s.fake.password_result = 0;
+    // The user moves the mouse while the prompt is open.
+    s.fake.during_password = [&] { s.fake.cursor = {290, 260}; };
+    saver_tick(s.m, s.fake, 1);
+    EXPECT_EQ(s.fake.pointer, Form1Pointer::custom_invisible);
+    ASSERT_TRUE(s.fake.clip.has_value());
+    EXPECT_EQ(*s.fake.clip, (Rect32{250, 250, 300, 300}));
+    EXPECT_EQ(s.m.samples.last_cursor, (Point16{290, 260}));
+    // That movement does not by itself start a new check at the next tick.
+    s.fake.during_password = nullptr;
+    saver_tick(s.m, s.fake, 0);
+    EXPECT_EQ(s.checks(), 1u);
+    // A movement after the prompt has closed does.
+    s.fake.cursor.x = 280;
+    saver_tick(s.m, s.fake, 0);
+    EXPECT_EQ(s.checks(), 2u);
+}
+
+TEST(SaverTick, TicksClicksAndKeysDuringTheCheckAreDropped) {
+    RunningSaver s;
+    s.fake.password_result = 0;
+    std::int32_t presents_during = -1;
+    s.fake.during_password = [&] {
+        const std::int32_t before = s.fake.present_count;
+        s.fake.cursor = {260, 290};
+        saver_tick(s.m, s.fake, 0);  // the timer
+        saver_tick(s.m, s.fake, 1);  // a click
+        saver_tick(s.m, s.fake, 1);  // a key
+        presents_during = s.fake.present_count - before;
+    };
+    saver_tick(s.m, s.fake, 1);
+    EXPECT_EQ(s.checks(), 1u);
+    EXPECT_EQ(presents_during, 0);
+    // After the check the saver ticks again.
+    s.fake.during_password = nullptr;
+    const std::int32_t before = s.fake.present_count;
+    saver_tick(s.m, s.fake, 0);
+    EXPECT_EQ(s.fake.present_count, before + 1);
+    EXPECT_EQ(s.checks(), 1u);
+}
+
+}  // namespace
+}  // namespace pomu::testing
