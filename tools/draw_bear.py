@@ -87,8 +87,11 @@ class Capsule:
 class Part:
     """Shapes painted together: one fill colour, one rim, its own fur."""
 
-    def __init__(self, name, shapes, fill=TAN, fur=0, rim=True, marks=()):
+    def __init__(self, name, shapes, fill=TAN, fur=0, rim=True, marks=(), shade=None):
         self.name = name
+        # Limbs on the far side are shaded with a sparse dark hatch so that
+        # they read as behind the body; None: by name.
+        self.shade = name.startswith("far_") if shade is None else shade
         self.shapes = shapes
         self.fill = fill
         self.fur = fur          # how many fur strokes
@@ -100,21 +103,40 @@ class Part:
 
 
 def fur_strokes(name, count):
-    """Stroke shapes in the local coordinates of a part's first shape; the
-    same for a part in every frame."""
+    """Fur tufts of a part, the same in every frame: (u, v) in the local
+    coordinates of the part's first shape, the stroke's angle against the
+    part's long axis, its length in pixels and a slight bend."""
     rng = random.Random(name)
     strokes = []
     for _ in range(count):
         while True:
-            u, v = rng.uniform(-0.7, 0.7), rng.uniform(-0.7, 0.7)
-            if u * u + v * v < 0.5:
+            u, v = rng.uniform(-0.8, 0.8), rng.uniform(-0.8, 0.8)
+            if u * u + v * v < 0.6:
                 break
-        ang = rng.uniform(0, math.pi)
-        length = rng.choice((0.18, 0.25, 0.3))
-        du, dv = math.cos(ang) * length, math.sin(ang) * length
-        bend = rng.uniform(-0.08, 0.08)
-        strokes.append([(u, v), (u + du / 2 + bend, v + dv / 2 - bend), (u + du, v + dv)])
+        ang = rng.gauss(0.0, 0.45) + (math.pi if rng.random() < 0.5 else 0.0)
+        length = rng.choice((1.6, 2.0, 2.2, 2.6, 3.0))
+        bend = rng.uniform(-0.5, 0.5)
+        strokes.append((u, v, ang, length, bend))
     return strokes
+
+
+def axis_of(shape):
+    """Unit vector along a shape's long axis (down the limb or the body)."""
+    if isinstance(shape, Capsule):
+        n = math.sqrt(shape.len2)
+        return (shape.dx / n, shape.dy / n)
+    return (-shape.s, shape.c) if shape.ry >= shape.rx else (shape.c, shape.s)
+
+
+def stroke_points(shape, stroke):
+    u, v, ang, length, bend = stroke
+    x0, y0 = shape.local(u, v)
+    ax, ay = axis_of(shape)
+    c, s = math.cos(ang), math.sin(ang)
+    dx, dy = ax * c - ay * s, ax * s + ay * c
+    nx, ny = -dy, dx
+    mid = (x0 + dx * length / 2 + nx * bend, y0 + dy * length / 2 + ny * bend)
+    return line_points([(x0, y0), mid, (x0 + dx * length, y0 + dy * length)])
 
 
 # --------------------------------------------------------------------------
@@ -166,6 +188,8 @@ def render(parts, tf, w, h, fur_scale=1.0):
         figure |= cells
         for (c, r) in cells:
             grid[r][c] = part.fill
+            if part.shade and (c + 2 * r) % 5 == 0:
+                grid[r][c] = BROWN
         if part.rim:
             for (c, r) in cells:
                 if ((c - 1, r) not in cells or (c + 1, r) not in cells or
@@ -176,8 +200,7 @@ def render(parts, tf, w, h, fur_scale=1.0):
         if n:
             base = part.shapes[0]
             for stroke in fur_strokes(part.name, part.fur)[:n]:
-                design = [base.local(u, v) for (u, v) in stroke]
-                for (x, y) in line_points(design):
+                for (x, y) in stroke_points(base, stroke):
                     c, r = tf.to_cell(x, y)
                     if (c, r) in cells and all(
                             (c + dc, r + dr) in cells for dc in (-1, 0, 1) for dr in (-1, 0, 1)):
@@ -257,6 +280,16 @@ def put(grid, colour, pixels):
 # Face features, in cell pixels. Profile face (frames 0 to 4) for a head
 # lowered by `dy` rows.
 
+def profile_face(dy):
+    """Eye, nose at the snout's tip and the smiling mouth line under it,
+    placed with the head (the frame's transform moves them with it)."""
+    face = Face(lambda x, y: (x, y + dy))
+    face.add(45.5, 14.5, [(0, 0), (1, 0), (0, 1), (1, 1), (0, 2), (1, 2)])
+    face.add(52.5, 16.5, [(0, 0), (1, 0), (0, 1), (1, 1), (0, 2), (1, 2), (0, 3), (1, 3)])
+    face.add(52.5, 21.5, [(0, 0), (-1, 1), (-2, 2), (-3, 2), (-4, 2), (-5, 1)])
+    return face
+
+
 def profile_eye(dy):
     return [(45, 14 + dy), (46, 14 + dy), (45, 15 + dy), (46, 15 + dy), (45, 16 + dy), (46, 16 + dy)]
 
@@ -326,7 +359,7 @@ def arm(name, shoulder, paw, r=5.0, paw_r=5.6, side=None, fur=4):
     return Part(name, [Capsule(sx, sy, r, px, py, r * 0.95), Ellipse(px, py, paw_r, paw_r)], fur=fur, marks=marks)
 
 
-def leg(name, hip, ankle, foot, foot_rx=7.6, foot_ry=4.1, foot_deg=0.0, r=6.8, fur=5, sole=False):
+def leg(name, hip, ankle, foot, foot_rx=7.6, foot_ry=4.1, foot_deg=0.0, r=6.8, fur=5, sole=False, knee=None):
     (hx, hy), (ax, ay), (fx, fy) = hip, ankle, foot
     marks = []
     if sole:  # the sole turned up: an oval seam
@@ -336,45 +369,101 @@ def leg(name, hip, ankle, foot, foot_rx=7.6, foot_ry=4.1, foot_deg=0.0, r=6.8, f
             e = Ellipse(fx, fy, foot_rx * 0.6, foot_ry * 0.6, foot_deg)
             pts.append(e.local(math.cos(t), math.sin(t)))
         marks.append((BROWN, pts))
-    return Part(name, [Capsule(hx, hy, r, ax, ay, r * 0.9), Ellipse(fx, fy, foot_rx, foot_ry, foot_deg)],
-                fur=fur, marks=marks)
+    if knee:
+        kx, ky = knee
+        limb = [Capsule(hx, hy, r, kx, ky, r * 0.92), Capsule(kx, ky, r * 0.92, ax, ay, r * 0.85)]
+    else:
+        limb = [Capsule(hx, hy, r, ax, ay, r * 0.9)]
+    return Part(name, limb + [Ellipse(fx, fy, foot_rx, foot_ry, foot_deg)], fur=fur, marks=marks)
 
 
-def body(cx, cy, rx=16.0, ry=21.5, deg=0.0, fur=22, extra=()):
-    return Part("body", [Ellipse(cx, cy, rx, ry, deg)] + list(extra), fur=fur,
+def body(cx, cy, rx=16.0, ry=21.5, deg=0.0, fur=30, extra=(), chest=True):
+    """The trunk; `chest` adds the shoulders that reach up under the chin."""
+    main = Ellipse(cx, cy, rx, ry, deg)
+    shapes = [main] + list(extra)
+    if chest:
+        x, y = main.local(-0.05, -0.8)
+        shapes.append(Ellipse(x, y, rx * 0.72, ry * 0.5, deg))
+    return Part("body", shapes, fur=fur,
                 marks=[(BROWN, line_points([Ellipse(cx, cy, rx, ry, deg).local(0.55, -0.5),
                                             Ellipse(cx, cy, rx, ry, deg).local(0.75, 0.0),
                                             Ellipse(cx, cy, rx, ry, deg).local(0.6, 0.5)]))])
 
 
 def profile_head(dx=0.0, dy=0.0):
-    """The head seen from the side, snout to the right, one round ear."""
-    head = Ellipse(38.5 + dx, 13.6 + dy, 13.5, 12.2)
-    snout = Ellipse(46.4 + dx, 18.6 + dy, 7.4, 5.6)
-    ear = Ellipse(31.2 + dx, 6.0 + dy, 5.8, 5.8)
-    inner = line_points([(28.8 + dx, 8 + dy), (29.5 + dx, 5 + dy), (32 + dx, 3.8 + dy), (34.2 + dx, 5.5 + dy)])
-    seam = line_points([(41 + dx, 12 + dy), (40 + dx, 17.5 + dy), (41.5 + dx, 23 + dy)])
+    """The head seen from the side: a round skull, a short snout pushed out
+    to the right under the eye, one round ear at the back."""
+    head = Ellipse(37.0 + dx, 13.2 + dy, 11.8, 12.0)
+    snout = Ellipse(47.2 + dx, 18.6 + dy, 6.7, 5.2)
+    ear = Ellipse(30.8 + dx, 6.0 + dy, 5.8, 5.8)
+    inner = line_points([(28.6 + dx, 8 + dy), (29.2 + dx, 5 + dy), (31.6 + dx, 3.8 + dy), (33.6 + dx, 5.3 + dy)])
+    # The seam where the snout is sewn on, and the line of the cheek.
+    seam = line_points([(43.5 + dx, 13.6 + dy), (42.4 + dx, 17 + dy), (42.8 + dx, 20.5 + dy)])
     return [
         Part("ear", [ear], marks=[(BROWN, inner)]),
-        Part("head", [head, snout], fur=9, marks=[(BROWN, seam)]),
+        Part("head", [head, snout], fur=7, marks=[(BROWN, seam)]),
     ]
+
+
+class Face:
+    """Face features given in the design coordinates of a tilted head: each
+    is a point and a pattern of pixels around it, placed once the frame's
+    transform is known."""
+
+    def __init__(self, at):
+        self.at = at
+        self.items = []
+
+    def add(self, x, y, offsets):
+        self.items.append((self.at(x, y), offsets))
+        return self
+
+    def pixels_scaled(self, tf):
+        """For a smaller picture: every pixel of each pattern mapped through
+        the transform on its own, so the features shrink with the bear."""
+        out = set()
+        for (x, y), offsets in self.items:
+            for (dc, dr) in offsets:
+                out.add(tf.to_cell(x + dc, y + dr))
+        return sorted(out)
+
+    def pixels(self, tf):
+        out = []
+        for (x, y), offsets in self.items:
+            c, r = tf.to_cell(x, y)
+            out += [(c + dc, r + dr) for (dc, dr) in offsets]
+        return out
+
+
+CROSS = [(0, 0), (-1, 0), (1, 0), (0, -1), (0, 1)]
+EYE = [(0, 0), (1, 0), (0, 1), (1, 1)]
+NOSE = [(0, 0), (1, 0), (0, 1), (1, 1), (0, 2), (1, 2)]
+OPEN_MOUTH = [(0, 0), (1, 0), (-1, 1), (0, 1), (1, 1), (0, 2)]
 
 
 def tilted_head(cx, cy, deg, name="head"):
-    """A profile head turned by `deg` degrees (positive: snout down)."""
+    """The profile head turned by `deg` degrees about its centre (positive:
+    snout down). Returns the parts and the head's local-to-design mapping,
+    with the same local geometry as the upright profile head."""
     a = math.radians(deg)
     c, s = math.cos(a), math.sin(a)
 
-    def at(x, y):  # head-local offsets from the head's centre
+    def at(x, y):  # offsets from the head's centre, as in the upright head
         return (cx + x * c - y * s, cy + x * s + y * c)
-    hx, hy = at(0, 0)
-    sx, sy = at(8.0, 5.0)
-    ex, ey = at(-7.3, -7.6)
-    inner = line_points([at(-9.7, -5.6), at(-9.0, -8.6), at(-6.5, -9.8), at(-4.3, -8.1)])
+    sx, sy = at(10.2, 5.4)
+    ex, ey = at(-6.2, -7.2)
+    inner = line_points([at(-8.4, -5.2), at(-7.8, -8.2), at(-5.4, -9.4), at(-3.4, -7.9)])
+    seam = line_points([at(6.5, 0.4), at(5.4, 3.8), at(5.8, 7.3)])
     return [
         Part(name + "_ear", [Ellipse(ex, ey, 5.8, 5.8)], marks=[(BROWN, inner)]),
-        Part(name, [Ellipse(hx, hy, 13.5, 12.2, deg), Ellipse(sx, sy, 7.4, 5.6, deg)], fur=9),
-    ]
+        Part(name, [Ellipse(cx, cy, 11.8, 12.0, deg), Ellipse(sx, sy, 6.7, 5.2, deg)], fur=7,
+             marks=[(BROWN, seam)]),
+    ], at
+
+
+def dazed_face(at):
+    """Cross eye, nose at the snout's tip, mouth open under it."""
+    return Face(at).add(8.6, 2.2, CROSS).add(15.6, 3.4, NOSE).add(12.6, 8.2, OPEN_MOUTH)
 
 
 def front_head(back=False):
@@ -406,14 +495,18 @@ def standing_body(head_parts, near_arm=None, far_arm=None):
 
 def frame0():
     return (standing_body(profile_head()), (25, 61, 0, 84),
-            [(BLACK, profile_eye(0) + profile_nose(0) + profile_mouth(0))])
+            [(BLACK, profile_face(0))])
 
 
-def stride_legs(near_leads):
+def stride_legs(near_leads, narrow=False):
     """Long stride: the leading foot flat, the trailing one pushing off with
     its heel raised behind."""
-    lead = lambda name: leg(name, (46, 63), (50, 77.5), (51.5, 80.6))
-    trail = lambda name: leg(name, (39, 63), (27, 75), (25.5, 79.1), foot_rx=8.8, foot_ry=4.0, foot_deg=30)
+    # The small dialog bear takes shorter steps, so that its feet land where
+    # the dialog's layout wants them.
+    k = 0.0 if narrow else 1.0
+    lead = lambda name: leg(name, (46, 63), (50 + k, 77.5), (51.5 + 1.5 * k, 80.6))
+    trail = lambda name: leg(name, (39, 63), (27 - 3.5 * k, 75), (25.5 - 4.5 * k, 79.1),
+                             foot_rx=8.8, foot_ry=4.0, foot_deg=30)
     if near_leads:
         return trail("far_leg"), lead("near_leg")
     return lead("far_leg"), trail("near_leg")
@@ -430,13 +523,13 @@ def frame1():
     ] + profile_head(0, 2) + [
         arm("near_arm", (46, 36), (62, 40), r=5.0, paw_r=5.8, side="back"),
     ]
-    return parts, (14, 68, 2, 84), [(BLACK, profile_eye(2) + profile_nose(2) + profile_mouth(2))]
+    return parts, (14, 68, 2, 84), [(BLACK, profile_face(2))]
 
 
-def frame2():
+def frame2(narrow=False):
     # Long stride as 1 with the other leg leading, the near arm raised
     # forward showing its pad.
-    far_leg, near_leg = stride_legs(near_leads=False)
+    far_leg, near_leg = stride_legs(near_leads=False, narrow=narrow)
     parts = [
         arm("far_arm", (44, 36), (57, 44), r=4.6, paw_r=5.2, fur=0),
         far_leg,
@@ -445,89 +538,107 @@ def frame2():
     ] + profile_head(0, 2) + [
         arm("near_arm", (46, 35), (63, 37), r=5.0, paw_r=6.0, side="pad"),
     ]
-    return parts, (14, 69, 2, 84), [(BLACK, profile_eye(2) + profile_nose(2) + profile_mouth(2))]
+    return parts, (14, 69, 2, 84), [(BLACK, profile_face(2))]
+
+
+def short_stride(near_leads):
+    lead = lambda name: leg(name, (45, 65), (52, 78), (54.0, 80.6))
+    trail = lambda name: leg(name, (39, 65), (30, 78), (28.0, 80.6), foot_deg=-5)
+    if near_leads:
+        return trail("far_leg"), lead("near_leg")
+    return lead("far_leg"), trail("near_leg")
 
 
 def frame3():
+    # Short stride, upright, the near paw forward at the waist with its pad
+    # showing; the far leg leads (the leg opposite the swinging arm).
+    far_leg, near_leg = short_stride(near_leads=False)
     parts = [
         arm("far_arm", (40, 34), (36, 51), r=4.6, paw_r=5.0, fur=0),
-        leg("far_leg", (39, 65), (30, 78), (28.0, 80.6), foot_deg=-5),
+        far_leg,
         body(42, 52, 16.0, 21.5, deg=3),
-        leg("near_leg", (45, 65), (52, 78), (54.0, 80.6)),
+        near_leg,
     ] + profile_head(0, 1) + [
         arm("near_arm", (44, 34), (63, 53), r=5.2, paw_r=6.0, side="pad"),
     ]
-    return parts, (20, 70, 1, 84), [(BLACK, profile_eye(1) + profile_nose(1) + profile_mouth(1))]
+    return parts, (20, 70, 1, 84), [(BLACK, profile_face(1))]
 
 
 def frame4():
+    # As 3 with the other leg leading, the back of the paw showing.
+    far_leg, near_leg = short_stride(near_leads=True)
     parts = [
         arm("far_arm", (40, 34), (36, 51), r=4.6, paw_r=5.0, fur=0),
-        leg("far_leg", (45, 65), (52, 78), (54.0, 80.6)),
+        far_leg,
         body(42, 52, 16.0, 21.5, deg=3),
-        leg("near_leg", (39, 65), (30, 78), (28.0, 80.6), foot_deg=-5),
+        near_leg,
     ] + profile_head(0, 1) + [
         arm("near_arm", (44, 34), (63, 53), r=5.2, paw_r=6.0, side="back"),
     ]
-    return parts, (20, 70, 1, 84), [(BLACK, profile_eye(1) + profile_nose(1) + profile_mouth(1))]
+    return parts, (20, 70, 1, 84), [(BLACK, profile_face(1))]
 
 
 def frame5():
-    # Tripping: pitched forward, the back leg flung up, arms out ahead.
+    # Tripping: the front foot caught, the body pitched forward, the back leg
+    # flung up behind, both arms thrown out ahead, dazed and open-mouthed.
+    head, at = tilted_head(61.5, 29.5, 35)
     parts = [
-        arm("far_arm", (56, 38), (70, 32), r=4.6, paw_r=5.2, fur=0),
-        leg("far_leg", (40, 60), (21, 52), (15.0, 50.0), foot_rx=4.4, foot_ry=7.4, foot_deg=15, sole=True),
-        body(47, 51, 14.5, 20.5, deg=45),
-        leg("near_leg", (44, 62), (46, 77.5), (48.0, 80.6)),
-    ] + tilted_head(60, 28, 25) + [
-        arm("near_arm", (56, 42), (71, 50), r=5.0, paw_r=5.6, side="back"),
+        arm("far_arm", (55, 45), (67, 57), r=4.6, paw_r=5.2, fur=0),
+        leg("far_leg", (40, 60), (22, 51), (15.0, 47.5), foot_rx=4.4, foot_ry=7.2, foot_deg=20, sole=True),
+        body(47.5, 53, 14.5, 20.0, deg=45),
+        leg("near_leg", (44, 63), (47, 77.5), (49.0, 80.6)),
+    ] + head + [
+        arm("near_arm", (55, 43), (70.5, 47), r=5.0, paw_r=5.6, side="back"),
     ]
-    feats = [(BLACK, cross(61, 24) + [(67, 36), (68, 36), (67, 37), (68, 37), (69, 37), (68, 38)]
-              + [(71, 31), (72, 31), (71, 32), (72, 32)])]
-    return parts, (9, 76, 14, 84), feats
+    return parts, (9, 76, 14, 84), [(BLACK, dazed_face(at))]
 
 
 def frame6():
-    # Lying flat on the front, face down, legs out to the left.
+    # Lying flat on its front along the ground: face pressed down out of
+    # sight, the ear up at the right, the legs stretched out to the left
+    # with the soles showing.
     parts = [
-        leg("far_leg", (28, 71), (11, 68), (6.0, 67.0), foot_rx=4.2, foot_ry=6.2, foot_deg=10, sole=True),
-        body(44, 75, 24.0, 9.6, fur=26),
-        leg("near_leg", (27, 77), (10, 78), (5.0, 76.5), foot_rx=4.6, foot_ry=7.0, foot_deg=-5, sole=True),
-        Part("ear", [Ellipse(67, 61.5, 5.4, 5.4)]),
-        Part("head", [Ellipse(71.5, 71.5, 13.2, 12.8)], fur=9,
-             marks=[(BROWN, line_points([(63, 64), (70, 66), (78, 64)]))]),
-        arm("near_arm", (58, 74), (77, 81), r=4.6, paw_r=4.6),
+        leg("far_leg", (28, 72), (11, 69), (6.0, 67.5), foot_rx=4.2, foot_ry=6.0, foot_deg=10, sole=True),
+        body(44, 75.5, 24.0, 9.2, fur=26, chest=False, extra=[Ellipse(29, 72, 11, 8.5)]),
+        leg("near_leg", (27, 78), (10, 78.5), (5.0, 76.5), foot_rx=4.6, foot_ry=7.0, foot_deg=-5, sole=True),
+        Part("ear", [Ellipse(77.5, 61.5, 5.4, 5.4)],
+             marks=[(BROWN, line_points([(75, 62.5), (76.5, 59.5), (79.5, 59.5), (80.5, 62)]))]),
+        Part("head", [Ellipse(70.5, 71.0, 13.3, 13.0)], fur=9,
+             marks=[(BROWN, line_points([(61, 66), (64, 63.5), (68, 62.5)]))]),
+        arm("near_arm", (57, 75), (76, 81), r=4.6, paw_r=4.4, side="back"),
     ]
     return parts, (0, 84, 56, 84), []
 
 
 def frame7():
-    # Pushing up on all fours, the head low at the right.
+    # Pushing up on all fours: knees and shins on the ground, arms straight,
+    # the head hanging low at the right with its eye and nose showing.
+    head, at = tilted_head(70.5, 66.5, 38)
     parts = [
-        arm("far_arm", (55, 60), (57, 79), r=4.6, paw_r=5.0, fur=0),
-        leg("far_leg", (31, 55), (23, 78), (14.0, 80.4), foot_rx=6.5, foot_ry=4.2),
-        body(44, 58, 21.0, 12.5, deg=14, extra=[Ellipse(33, 51, 11, 10.5)]),
-        leg("near_leg", (34, 57), (28, 78), (18.0, 80.6), foot_rx=7.0, foot_ry=4.0),
-    ] + tilted_head(71, 67, 30) + [
-        arm("near_arm", (58, 60), (62, 79), r=5.2, paw_r=5.4),
+        arm("far_arm", (55, 60), (58, 79.5), r=4.6, paw_r=5.0, fur=0),
+        leg("far_leg", (30, 54), (20, 78.5), (14.0, 80.6), foot_rx=5.5, foot_ry=4.0, knee=(24, 77)),
+        body(43, 57, 20.5, 12.5, deg=14, chest=False, extra=[Ellipse(32, 51, 11, 10.5)]),
+        leg("near_leg", (34, 57), (22, 79), (15.5, 80.6), foot_rx=6.2, foot_ry=4.0, knee=(30, 78)),
+    ] + head + [
+        arm("near_arm", (58, 59), (62, 79.5), r=5.2, paw_r=5.4),
     ]
-    feats = [(BLACK, [(74, 62), (75, 62), (74, 63), (75, 63), (81, 73), (82, 73), (81, 74), (82, 74), (80, 75)])]
-    return parts, (8, 83, 40, 84), feats
+    face = Face(at).add(8.4, 1.8, EYE).add(15.6, 3.4, NOSE)
+    return parts, (8, 83, 40, 84), [(BLACK, face)]
 
 
 def frame8():
-    # Half risen: crouched, bent forward, arms hanging in front.
+    # Half risen: crouched on bent legs, bent forward, arms hanging in front,
+    # still dazed.
+    head, at = tilted_head(51.5, 28.5, 12)
     parts = [
-        arm("far_arm", (50, 40), (58, 55), r=4.6, paw_r=5.0, fur=0),
-        leg("far_leg", (33, 64), (36, 78), (38.0, 80.6)),
-        body(40, 52, 15.0, 19.5, deg=35, extra=[Ellipse(31, 63, 13, 11)]),
-        leg("near_leg", (38, 66), (45, 78), (46.5, 80.6)),
-    ] + tilted_head(51, 28, 15) + [
-        arm("near_arm", (51, 41), (62, 57), r=5.0, paw_r=5.6, side="back"),
+        arm("far_arm", (50, 41), (58, 57), r=4.6, paw_r=5.0, fur=0),
+        leg("far_leg", (32, 64), (39, 77.5), (41.5, 80.6), knee=(41, 66)),
+        body(40, 52, 15.0, 19.5, deg=35, extra=[Ellipse(31, 64, 13, 11)]),
+        leg("near_leg", (35, 66), (45, 77.5), (47.5, 80.6), knee=(47, 68)),
+    ] + head + [
+        arm("near_arm", (51, 42), (62.5, 58), r=5.0, paw_r=5.6, side="back"),
     ]
-    feats = [(BLACK, cross(53, 24) + [(61, 35), (62, 35), (60, 36), (61, 36), (62, 36), (61, 37)]
-              + [(64, 28), (65, 28), (64, 29), (65, 29)])]
-    return parts, (17, 68, 14, 84), feats
+    return parts, (17, 68, 14, 84), [(BLACK, dazed_face(at))]
 
 
 def frame9():
@@ -573,7 +684,7 @@ def draw_cell(f):
         print("  frame %d fit: x %.3f %+.2f, y %.3f %+.2f" % (f, tf.sx, tf.tx, tf.sy, tf.ty))
     grid, _ = render(parts, tf, CELL, CELL)
     for colour, px in features:
-        put(grid, colour, px)
+        put(grid, colour, px.pixels(tf) if isinstance(px, Face) else px)
     return grid
 
 
@@ -581,17 +692,18 @@ DIALOG = 49
 PALE_GREEN = 5  # colour number used only while drawing the dialog pictures
 
 
-def draw_dialog(frame, target):
+def draw_dialog(frame, target, **variant):
     """The bear of `frame` at 49/85 of its size, mirrored to face left, on
     pale green."""
-    parts, _, features = frames()[frame]()
+    parts, _, features = frames()[frame](**variant)
     tf = fit(parts, target, DIALOG, DIALOG, mirror=True, scale=DIALOG / CELL)
     grid, _ = render(parts, tf, DIALOG, DIALOG, fur_scale=0.35)
     # Face features: the cell pixels mapped through the same transform.
     for colour, px in features:
-        for (c, r) in px:
-            x, y = c + 0.5, r + 0.5
-            put(grid, colour, [tf.to_cell(x, y)])
+        if isinstance(px, Face):
+            put(grid, colour, px.pixels_scaled(tf))
+        else:
+            put(grid, colour, [tf.to_cell(c + 0.5, r + 0.5) for (c, r) in px])
     return [[PALE_GREEN if v == WHITE else v for v in row] for row in grid]
 
 
@@ -681,7 +793,7 @@ def main():
           [("#", "#000000"), ("x", "#A5845A"), ("+", "#BDA573"), (",", "#D6F7A5")] + unused[:12],
           ["".join(chars1[v] for v in row) for row in d1],
           "the small bear standing, facing left, on pale green")
-    d2 = draw_dialog(2, (9, 41, 1, 48))
+    d2 = draw_dialog(2, (9, 41, 1, 48), narrow=True)
     chars2 = {BLACK: "#", BROWN: "x", TAN: "+", LIGHT: "=", PALE_GREEN: ","}
     write("dialog_picture2", DIALOG, DIALOG,
           [("#", "#000000"), ("x", "#A5845A"), ("+", "#BDA573"), ("=", "#D6B584"), (",", "#D6F7A5")] + unused[:11],
