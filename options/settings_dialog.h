@@ -47,7 +47,7 @@ inline constexpr int kShiftJisCharset = 128;
 inline constexpr FontSpec kDefaultDialogFont{true, 9, false, false};
 
 enum class ColourRole : std::uint8_t {
-    platform_default,  // the toolkit's own (button face behind text, window text)
+    platform_default,  // none given: the form's light grey behind, the system's button text
     given,             // the colour in the table
     system_window,     // the system's window colour (picture boxes' background)
 };
