@@ -118,6 +118,9 @@ int X11Platform::run_own_window(const std::string& geometry) {
         XSetWMNormalHints(display_, target_, &hints);
     }
     XSetWMProtocols(display_, target_, &wm_delete_, 1);
+    const long pid = static_cast<long>(getpid());
+    XChangeProperty(display_, target_, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
     XSelectInput(display_, target_, KeyPressMask | ButtonPressMask | StructureNotifyMask | ExposureMask);
     watch_resource(target_);
     presenter_ = std::make_unique<Presenter>(display_, target_, visual_, depth_, allow_shm_);

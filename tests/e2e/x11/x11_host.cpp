@@ -1,9 +1,13 @@
-// A stand-in for a screen-saver host in the end-to-end tests: it makes a
-// plain window (mapped at 0,0), optionally with a picture of the "desktop"
-// in the _SCREENSAVER_SCREENSHOT property that a host puts there, prints the
-// window's id, then follows commands on stdin, one a line:
+// A stand-in for a screen-saver host in the end-to-end tests:
+//   x11_host WxH [--fill RRGGBB] [--screenshot RRGGBB]
+// makes a plain window at 0,0 (white, or filled with the given colour),
+// optionally with a picture of the "desktop" in the _SCREENSAVER_SCREENSHOT
+// property that a host puts there, prints the window's id, then follows
+// commands on stdin, one a line, answering each with "ok":
 //   resize W H   destroy   quit
-// and answers each with "ok". X errors are printed to stderr.
+//   x11_host --close ID
+// asks the window ID to close, as a window manager does (WM_DELETE_WINDOW).
+// X errors are printed to stderr.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -25,22 +29,40 @@ int on_error(Display* d, XErrorEvent* e) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: x11_host WxH [--screenshot RRGGBB]\n");
+        std::fprintf(stderr, "usage: x11_host WxH [--fill RRGGBB] [--screenshot RRGGBB] | --close ID\n");
         return 2;
+    }
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 1;
+    XSetErrorHandler(on_error);
+    if (std::strcmp(argv[1], "--close") == 0 && argc >= 3) {
+        const Window target = std::strtoul(argv[2], nullptr, 0);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, target, False, NoEventMask, &e);
+        XSync(d, False);
+        XCloseDisplay(d);
+        return 0;
     }
     unsigned w = 0, h = 0;
     if (std::sscanf(argv[1], "%ux%u", &w, &h) != 2 || !w || !h) return 2;
     long screenshot = -1;
-    if (argc >= 4 && std::strcmp(argv[2], "--screenshot") == 0) screenshot = std::strtol(argv[3], nullptr, 16);
+    long fill = 0xFFFFFF;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--screenshot") == 0) screenshot = std::strtol(argv[i + 1], nullptr, 16);
+        if (std::strcmp(argv[i], "--fill") == 0) fill = std::strtol(argv[i + 1], nullptr, 16);
+    }
 
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return 1;
-    XSetErrorHandler(on_error);
     const int screen = DefaultScreen(d);
     const Window root = RootWindow(d, screen);
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;
-    attrs.background_pixel = WhitePixel(d, screen);
+    attrs.background_pixel = static_cast<unsigned long>(fill);  // a 24-bit TrueColor screen
     const Window win = XCreateWindow(d, root, 0, 0, w, h, 0, CopyFromParent, InputOutput, CopyFromParent,
                                      CWOverrideRedirect | CWBackPixel, &attrs);
     XStoreName(d, win, "x11_host");
