@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,20 +28,29 @@ bool read_ppm(const std::string& path, Surface& out, std::string& error) {
     };
     long w = 0, h = 0, maxval = 0;
     if (magic != "P6" || !token(w) || !token(h) || !token(maxval) || w < 1 || h < 1 || w > 65535 || h > 65535 ||
-        maxval != 255) {
-        error = "not a binary PPM with 8 bits a channel";
+        maxval < 1 || maxval > 65535) {
+        error = "not a binary PPM";
         return false;
     }
     in.get();  // the one blank after the header
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    const std::size_t sample = maxval > 255 ? 2 : 1;  // two bytes a sample, the high one first
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3 * sample);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
         error = "the PPM is cut short";
         return false;
     }
     out.resize(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
     const unsigned char* p = bytes.data();
+    auto next = [&] {
+        long v = *p++;
+        if (sample == 2) v = (v << 8) | *p++;
+        return static_cast<int>((std::min(v, maxval) * 255 + maxval / 2) / maxval);
+    };
     for (std::int32_t y = 0; y < out.height(); ++y)
-        for (std::int32_t x = 0; x < out.width(); ++x, p += 3) out.at(x, y) = rgb(p[0], p[1], p[2]);
+        for (std::int32_t x = 0; x < out.width(); ++x) {
+            const int r = next(), g = next(), b = next();
+            out.at(x, y) = rgb(r, g, b);
+        }
     return true;
 }
 

@@ -1,0 +1,93 @@
+# The headless recorder: no display at all; the same seed gives the same GIF
+# byte for byte, another seed another one; the frames show bears, over the
+# desktop picture it is given; bad input is refused with the usage. And every
+# arg of the settings description is accepted by the program itself.
+. "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
+. "$POMU_SOURCE_DIR/tests/e2e/lib/x11.sh"
+e2e_init linux_recorder
+x11_init
+unset DISPLAY
+
+record() {  # record FILE options...
+    local file=$1
+    shift
+    "$POMUSAVER" --record "$file" --frames 120 --size 480x270 --count 6 "$@" >/dev/null 2>>"$E2E_OUT/err.txt"
+}
+same() { cmp -s "$1" "$2"; }
+differ() { ! cmp -s "$1" "$2"; }
+frames_of() { identify "$1" 2>/dev/null | wc -l; }
+has_frames() { [ "$(frames_of "$1")" -ge "$2" ]; }
+
+check "seed 7 records" record "$E2E_OUT/a.gif" --seed 7 --background 0
+check "seed 7 again" record "$E2E_OUT/b.gif" --seed 7 --background 0
+check "seed 8" record "$E2E_OUT/c.gif" --seed 8 --background 0
+check "the same seed gives the same file" same "$E2E_OUT/a.gif" "$E2E_OUT/b.gif"
+check "another seed another file" differ "$E2E_OUT/a.gif" "$E2E_OUT/c.gif"
+check "it is an animation of many frames" has_frames "$E2E_OUT/a.gif" 60
+convert "$E2E_OUT/a.gif" -coalesce miff:- 2>/dev/null | convert 'miff:-[100]' "$E2E_OUT/a-100.png"
+check "a late frame shows bears" shows_bears "$E2E_OUT/a-100.png" 1500
+
+# PNG frames beside it, one a tick, the last one as the GIF ends.
+check "with PNG frames" record "$E2E_OUT/d.gif" --seed 7 --background 0 --png-frames "$E2E_OUT/frames"
+png_count() { [ "$(ls "$E2E_OUT/frames" | grep -c '^frame_.*\.png$')" -eq 120 ]; }
+check "120 PNG frames" png_count
+check "the PNG frames show bears" shows_bears "$E2E_OUT/frames/frame_000100.png" 1500
+check "the GIF is the same with or without them" same "$E2E_OUT/a.gif" "$E2E_OUT/d.gif"
+
+# A desktop picture as the background (background 1), in PNG and in PPM.
+convert -size 480x270 xc:'#3366CC' "$E2E_OUT/desk.png"
+convert -size 480x270 xc:"#3366CC" -depth 16 "$E2E_OUT/desk.ppm"
+for kind in png ppm; do
+    check "[$kind] over a desktop picture" record "$E2E_OUT/desk-$kind.gif" --seed 3 --background 1 --desktop "$E2E_OUT/desk.$kind" --png-frames "$E2E_OUT/desk-$kind"
+    over() { [ "$(colour_pixels "$E2E_OUT/desk-$kind/frame_000060.png" 3366CC)" -ge 90000 ]; }
+    check "[$kind] the frames show the picture" over
+    check "[$kind] and bears on it" shows_bears "$E2E_OUT/desk-$kind/frame_000060.png" 1000
+done
+check "a PNG and a PPM of the same picture record the same" same "$E2E_OUT/desk-png.gif" "$E2E_OUT/desk-ppm.gif"
+check "nothing said on stderr" is_empty_file "$E2E_OUT/err.txt"
+
+# Refusals: the status is not 0 and the reason comes with the usage.
+refused() {  # refused options...
+    "$POMUSAVER" "$@" >/dev/null 2>"$E2E_OUT/refused.txt"
+    local rc=$?
+    [ "$rc" -ne 0 ] && grep -q '^usage:' "$E2E_OUT/refused.txt"
+}
+check "an unknown option" refused --record "$E2E_OUT/x.gif" --frames 2 --size 8x8 --sparkle
+check "a size too large" refused --record "$E2E_OUT/x.gif" --frames 2 --size 9000x8
+check "no frames" refused --record "$E2E_OUT/x.gif" --size 8x8
+check "a count of 16" refused --record "$E2E_OUT/x.gif" --frames 2 --size 8x8 --count 16
+missing_desktop() {
+    "$POMUSAVER" --record "$E2E_OUT/x.gif" --frames 2 --size 8x8 --desktop "$E2E_OUT/none.png" 2>"$E2E_OUT/refused.txt" >/dev/null
+    [ "$?" -ne 0 ] && grep -q 'none.png' "$E2E_OUT/refused.txt"
+}
+check "a desktop picture that is not there" missing_desktop
+unwritable() {
+    "$POMUSAVER" --record "$E2E_OUT/no/such/folder/x.gif" --frames 2 --size 8x8 >/dev/null 2>"$E2E_OUT/refused.txt"
+    [ "$?" -ne 0 ] && [ -s "$E2E_OUT/refused.txt" ]
+}
+check "a file that cannot be written" unwritable
+
+# Every arg of platform/linux/pomusaver.xml, with a slider's low, high and
+# default value for its %, is accepted by the program.
+xml="$POMU_SOURCE_DIR/platform/linux/pomusaver.xml"
+accepted() {  # accepted ARG...
+    "$POMUSAVER" "$@" --record /dev/null --frames 1 --size 16x16 >/dev/null 2>"$E2E_OUT/arg.txt"
+}
+args_seen=0
+while IFS= read -r element; do
+    arg=$(printf '%s' "$element" | grep -oE '\barg(-set|-unset)?="[^"]*"' | head -1 | sed -E 's/^[^"]*"//; s/"$//')
+    [ -n "$arg" ] || continue
+    if [[ "$arg" == *%* ]]; then
+        for attr in low high default; do
+            v=$(printf '%s' "$element" | grep -oE "\b$attr=\"[^\"]*\"" | sed -E 's/^[^"]*"//; s/"$//')
+            check "the settings description's '${arg/\%/$v}'" accepted ${arg/\%/$v}
+            args_seen=$((args_seen + 1))
+        done
+    else
+        check "the settings description's '$arg'" accepted $arg
+        args_seen=$((args_seen + 1))
+    fi
+done < <(tr '\n' ' ' <"$xml" | grep -oE '<[a-z][^>]*>')
+some_args() { [ "$args_seen" -ge 8 ]; }
+check "the description has its args" some_args
+e2e_finish
