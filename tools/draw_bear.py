@@ -476,7 +476,10 @@ def front_head(back=False):
     if back:
         marks = [(BROWN, line_points([(37, 3), (37.5, 10), (37, 18), (37.5, 25)]))]
     else:
-        marks = [(BROWN, line_points([(31.5, 22), (33, 24.5), (37, 25.5), (41, 24.5), (42.5, 22)]))]
+        # The muzzle: a rounded patch sewn on round the nose and mouth.
+        marks = [(BROWN, line_points([(31.0, 23.0), (30.6, 20.5), (32.0, 17.6), (34.5, 16.6), (37, 16.4),
+                                      (39.5, 16.6), (42.0, 17.6), (43.4, 20.5), (43.0, 23.0), (41.0, 25.0),
+                                      (37, 25.8), (33.0, 25.0), (31.0, 23.0)]))]
     return ears + [Part("head", [head], fur=8 if back else 6, marks=marks)]
 
 
@@ -580,32 +583,32 @@ def frame4():
 
 def frame5():
     # Tripping: the front foot caught, the body pitched forward, the back leg
-    # flung up behind, both arms thrown out ahead, dazed and open-mouthed.
-    head, at = tilted_head(61.5, 29.5, 35)
+    # flung up behind, both arms thrown out ahead under the head, dazed and
+    # open-mouthed.
+    head, at = tilted_head(59.5, 28.5, 18)
     parts = [
-        arm("far_arm", (55, 45), (67, 57), r=4.6, paw_r=5.2, fur=0),
-        leg("far_leg", (40, 60), (22, 51), (15.0, 47.5), foot_rx=4.4, foot_ry=7.2, foot_deg=20, sole=True),
-        body(47.5, 53, 14.5, 20.0, deg=45),
-        leg("near_leg", (44, 63), (47, 77.5), (49.0, 80.6)),
-    ] + head + [
-        arm("near_arm", (55, 43), (70.5, 47), r=5.0, paw_r=5.6, side="back"),
-    ]
+        arm("far_arm", (56, 44), (72.5, 40), r=4.4, paw_r=5.0, fur=0),
+        leg("far_leg", (40, 61), (22, 52), (15.0, 48.0), foot_rx=4.4, foot_ry=7.2, foot_deg=20, sole=True),
+        body(48.0, 54, 12.8, 21.0, deg=45),
+        leg("near_leg", (43, 64), (45, 77.5), (47.5, 80.6)),
+        arm("near_arm", (54, 48), (71.5, 51), r=5.0, paw_r=5.6, side="back"),
+    ] + head
     return parts, (9, 76, 14, 84), [(BLACK, dazed_face(at))]
 
 
 def frame6():
     # Lying flat on its front along the ground: face pressed down out of
-    # sight, the ear up at the right, the legs stretched out to the left
-    # with the soles showing.
+    # sight, the ear up at the right, the rump a low hump, the legs stretched
+    # out to the left with the soles showing, the far foot lifted.
     parts = [
-        leg("far_leg", (28, 72), (11, 69), (6.0, 67.5), foot_rx=4.2, foot_ry=6.0, foot_deg=10, sole=True),
-        body(44, 75.5, 24.0, 9.2, fur=26, chest=False, extra=[Ellipse(29, 72, 11, 8.5)]),
-        leg("near_leg", (27, 78), (10, 78.5), (5.0, 76.5), foot_rx=4.6, foot_ry=7.0, foot_deg=-5, sole=True),
+        leg("far_leg", (25, 70), (10, 65.5), (5.8, 64.0), foot_rx=3.9, foot_ry=6.2, foot_deg=25, r=5.4, sole=True),
+        body(43, 75.5, 23.0, 9.2, fur=26, chest=False, extra=[Ellipse(27, 72.5, 10.5, 8.5)]),
+        leg("near_leg", (25, 78), (9, 79.5), (4.6, 77.5), foot_rx=4.2, foot_ry=6.8, foot_deg=-5, r=5.8, sole=True),
         Part("ear", [Ellipse(77.5, 61.5, 5.4, 5.4)],
              marks=[(BROWN, line_points([(75, 62.5), (76.5, 59.5), (79.5, 59.5), (80.5, 62)]))]),
         Part("head", [Ellipse(70.5, 71.0, 13.3, 13.0)], fur=9,
              marks=[(BROWN, line_points([(61, 66), (64, 63.5), (68, 62.5)]))]),
-        arm("near_arm", (57, 75), (76, 81), r=4.6, paw_r=4.4, side="back"),
+        arm("near_arm", (58, 75), (46, 80.5), r=4.6, paw_r=4.3),
     ]
     return parts, (0, 84, 56, 84), []
 
@@ -651,7 +654,8 @@ def frame10():
 
 
 def frame11():
-    wave = arm("far_arm", (44, 32), (59, 11), r=4.6, paw_r=5.6, side="pad", fur=2)
+    wave = arm("far_arm", (44, 32), (59, 11), r=4.6, paw_r=5.6, side="pad", fur=3)
+    wave.shade = False  # raised clear of the body, in full light
     return (standing_body(front_head(), far_arm=wave), (23, 65, 0, 84),
             [(BLACK, front_eyes_closed() + front_nose_mouth())])
 
@@ -733,28 +737,45 @@ def draw_icon():
         disc(cx, 6.5, 4.6, 4.6, S)
         disc(cx, 6.5, 3.8, 3.8, W)
         disc(cx, 6.5, 2.6, 2.6, G)
-        disc(cx, 6.5, 1.2, 1.2, K)
+        disc(cx, 6.5, 1.5, 1.5, K)
     # The round head.
     disc(16.0, 17.5, 14.4, 13.9, K)
     disc(16.0, 17.5, 13.3, 12.8, W)
-    # Brows, eyes with grey irises and black pupils.
-    for cx, sgn in ((10.5, -1), (21.5, 1)):
-        for c, r in ((cx - 3, 9), (cx - 2, 8), (cx - 1, 7), (cx, 7), (cx + 1, 7), (cx + 2, 8), (cx + 3, 9)):
-            g[r][int(c)] = K
-        disc(cx, 13.0, 3.3, 3.6, K)
-        disc(cx, 13.0, 2.3, 2.6, W)
-        disc(cx + 0.5 * -sgn, 13.6, 1.6, 1.9, G)
-        disc(cx + 0.5 * -sgn, 13.8, 0.8, 1.0, K)
-    # Muzzle with whisker marks.
-    disc(16.0, 19.0, 3.4, 2.1, K)
-    for c, r in ((9, 19), (8, 21), (22, 19), (23, 21)):
-        g[r][c] = K
-    # Wide-open mouth: black rim, dark-red edge, red tongue.
-    disc(16.0, 25.0, 5.6, 3.9, K)
-    disc(16.0, 25.0, 4.6, 2.9, D)
-    disc(16.0, 25.8, 3.4, 2.0, R)
-    g[21][16] = K
-    g[22][16] = K
+    # The face, drawn by hand over the white head: brows, large eyes with
+    # grey irises, the black muzzle with whisker marks, and the wide-open
+    # mouth with its red tongue edged in dark red. ' ' keeps what is below.
+    face = [
+        # 0         1         2         3
+        # 01234567890123456789012345678901
+        "                                ",  # 6
+        "         ####      ####         ",  # 7
+        "        #    #    #    #        ",  # 8
+        "                                ",  # 9
+        "         ####      ####         ",  # 10
+        "        #wwww#    #wwww#        ",  # 11
+        "        #wggw#    #wggw#        ",  # 12
+        "        #g##g#    #g##g#        ",  # 13
+        "        #g##g#    #g##g#        ",  # 14
+        "        #wggw#    #wggw#        ",  # 15
+        "        #wwww#    #wwww#        ",  # 16
+        "         ####      ####         ",  # 17
+        "             ######             ",  # 18
+        "      #       ####       #      ",  # 19
+        "        #      ##      #         ",  # 20
+        "      #        ##        #      ",  # 21
+        "            ########            ",  # 22
+        "           #dddddddd#           ",  # 23
+        "          #ddrrrrrrdd#          ",  # 24
+        "          #drrrrrrrrd#          ",  # 25
+        "          #drrrrrrrrd#          ",  # 26
+        "           #drrrrrrd#           ",  # 27
+        "            #dddddd#            ",  # 28
+        "             ######             ",  # 29
+    ]
+    for r, text in enumerate(face):
+        for c, ch in enumerate(text):
+            if ch != " ":
+                g[6 + r][c] = {"#": K, "w": W, "g": G, "r": R, "d": D}[ch]
     return ["".join(row) for row in g]
 
 
