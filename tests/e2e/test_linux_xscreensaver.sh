@@ -1,0 +1,106 @@
+# The Linux program under the real XScreenSaver daemon (Debian's package),
+# on an Xvfb display of its own. The daemon refuses to run as root, so the
+# test makes a throwaway user, runs the daemon as that user with our program
+# in its programs list, and removes the user at the end. Activating shows
+# bears on the screen, over the daemon's picture of the desktop; deactivating
+# ends our program.
+. "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
+. "$POMU_SOURCE_DIR/tests/e2e/lib/x11.sh"
+e2e_init linux_xscreensaver
+x11_init
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP - making a throwaway user needs root"
+    exit 0
+fi
+for tool in xscreensaver xscreensaver-command useradd userdel setpriv; do
+    command -v "$tool" >/dev/null || { echo "FAIL - $tool is not installed"; exit 1; }
+done
+
+XSS_USER="pomu_e2e_$$"
+XSS_DIR=""
+e2e_cleanup_extra() {
+    local pid
+    if id "$XSS_USER" >/dev/null 2>&1; then
+        # Whatever the user still runs, by its PID.
+        for pid in $(pgrep -u "$XSS_USER"); do kill "$pid" 2>/dev/null; done
+        sleep 0.3
+        for pid in $(pgrep -u "$XSS_USER"); do kill -9 "$pid" 2>/dev/null; done
+        userdel -r "$XSS_USER" >/dev/null 2>&1
+    fi
+    [ -n "$XSS_DIR" ] && rm -rf "$XSS_DIR"
+}
+
+start_xvfb 1024x768x24
+useradd -m -s /bin/sh "$XSS_USER" || { echo "FAIL - cannot make the user"; exit 1; }
+XSS_HOME=$(getent passwd "$XSS_USER" | cut -d: -f6)
+XSS_UID=$(id -u "$XSS_USER")
+XSS_GID=$(id -g "$XSS_USER")
+# The program where the user may run it.
+XSS_DIR=$(mktemp -d)
+chmod 755 "$XSS_DIR"
+cp "$POMUSAVER" "$XSS_DIR/pomusaver"
+chmod 755 "$XSS_DIR/pomusaver"
+
+cat >"$XSS_HOME/.xscreensaver" <<CONF
+timeout: 0:30:00
+cycle: 0:00:00
+lock: False
+fade: False
+unfade: False
+splash: False
+dpmsEnabled: False
+grabDesktopImages: True
+mode: one
+selected: 0
+programs: "pomuSaver" $XSS_DIR/pomusaver --root --count 12 \n
+CONF
+chown "$XSS_USER:" "$XSS_HOME/.xscreensaver"
+
+as_user() {  # as_user COMMAND...
+    (cd "$XSS_HOME" && setpriv --reuid="$XSS_UID" --regid="$XSS_GID" --init-groups \
+        env -i HOME="$XSS_HOME" USER="$XSS_USER" LOGNAME="$XSS_USER" PATH=/usr/bin:/bin DISPLAY="$DISPLAY" "$@")
+}
+
+# A desktop of one colour, for the daemon to take a picture of.
+check "a coloured desktop" start_host 1024x768 --fill 3366cc
+
+as_user xscreensaver --no-splash --verbose >"$E2E_OUT/xscreensaver.log" 2>&1 &
+XSS_PID=$!
+e2e_track "$XSS_PID"
+daemon_ready() { as_user xscreensaver-command -time >/dev/null 2>&1; }
+check "the daemon runs as $XSS_USER" wait_for 20 daemon_ready
+
+# Our program's running processes (a zombie waiting for its parent is over).
+our_pid() {
+    local pid state
+    for pid in $(pgrep -u "$XSS_USER" -x pomusaver); do
+        state=$(ps -o stat= -p "$pid" 2>/dev/null)
+        [ -n "$state" ] && [ "${state:0:1}" != Z ] && echo "$pid"
+    done | head -1
+}
+hack_running() { [ -n "$(our_pid)" ]; }
+command_ok() { as_user xscreensaver-command "$@" >>"$E2E_OUT/command.log" 2>&1; }
+check "xscreensaver-command -activate" command_ok -activate
+check "the daemon starts our program" wait_for 15 hack_running
+HACK_PID=$(our_pid)
+[ -n "$HACK_PID" ] && e2e_track "$HACK_PID"
+check "the screen shows bears" wait_for_bears 15 "$E2E_OUT/active.png"
+over_desktop() { [ "$(colour_pixels "$E2E_OUT/active.png" 3366CC)" -ge 300000 ]; }
+check "over the daemon's picture of the desktop" over_desktop
+check "our program is still running" alive "${HACK_PID:-0}"
+
+ended() {  # gone, or a zombie waiting for its parent
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null)
+    [ -z "$state" ] || [ "${state:0:1}" = Z ]
+}
+check "xscreensaver-command -deactivate" command_ok -deactivate
+check "our program ends" wait_for 10 ended "${HACK_PID:-0}"
+no_hack() { [ -z "$(our_pid)" ]; }
+sleep 1
+check "and is not started again" no_hack
+errors() { ! grep -q 'pomusaver: X error' "$E2E_OUT/xscreensaver.log"; }
+check "no X error from our program" errors
+stop_host
+e2e_finish
