@@ -1,0 +1,99 @@
+# The system's own switches on X11, under Xvfb. /s: full screen over every
+# window, bears over the desktop as it was, the pointer kept in its square;
+# it ends on mouse movement, a click or a key (mouse mode 0), only on a
+# click or a key in mouse mode 1, and a second start is refused while it
+# runs. /p ID: the still picture in the given window, until that window
+# goes. /a and /c end at once.
+. "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
+. "$POMU_SOURCE_DIR/tests/e2e/lib/x11.sh"
+e2e_init linux_switches
+x11_init
+start_xvfb 1024x768x24
+
+start_saver() {  # start_saver options...
+    "$POMUSAVER" /s "$@" >/dev/null 2>"$E2E_OUT/err.txt" &
+    PID=$!
+    e2e_track "$PID"
+    wait_for 10 saver_window_shown
+}
+saver_window_shown() { xwininfo -name "SAVER Screen" 2>/dev/null | grep -q 'IsViewable'; }
+status_is() {  # status_is PID STATUS
+    wait "$1"
+    [ "$?" -eq "$2" ]
+}
+covers_screen() { xwininfo -name "SAVER Screen" | grep -q -- '-geometry 1024x768+0+0'; }
+
+check "a coloured desktop" start_host 1024x768 --fill 3366cc
+
+# Rows: name, options, the input, whether it wakes the saver.
+while IFS='|' read -r name options input wakes; do
+    [ -n "$name" ] || continue
+    check "[$name] /s starts" start_saver $options
+    check "[$name] it covers the screen" covers_screen
+    check "[$name] it shows bears" wait_for_bears 10 "$E2E_OUT/saver-$name.png"
+    sleep 0.5
+    xdotool $input
+    if [ "$wakes" = yes ]; then
+        check "[$name] '$input' ends it" ends_within 2 "$PID"
+        check "[$name] with status 0" status_is "$PID" 0
+    else
+        sleep 1
+        check "[$name] '$input' does not end it" alive "$PID"
+        xdotool key space
+        check "[$name] a key then does" ends_within 2 "$PID"
+    fi
+    check "[$name] nothing said" is_empty_file "$E2E_OUT/err.txt"
+done <<'ROWS'
+mouse moves|--background 0|mousemove 20 20|yes
+click|--background 0 --mouse-mode 1|click 1|yes
+key|--background 0 --mouse-mode 1|key a|yes
+mouse mode 1 ignores moves|--background 0 --mouse-mode 1|mousemove 900 700|no
+ROWS
+
+check "[desktop] /s starts over the desktop" start_saver --background 1 --mouse-mode 1
+check "[desktop] it shows bears" wait_for_bears 10 "$E2E_OUT/saver-desktop.png"
+over_desktop() { [ "$(colour_pixels "$E2E_OUT/saver-desktop.png" 3366CC)" -ge 500000 ]; }
+check "[desktop] over the desktop as it was" over_desktop
+refused() {
+    timeout 5 "$POMUSAVER" /s >/dev/null 2>&1
+    [ "$?" -eq 0 ]
+}
+check "[desktop] a second /s ends at once while it runs" refused
+pointer_in_square() {
+    local x y
+    eval "$(xdotool getmouselocation --shell)"
+    [ "$X" -ge 250 ] && [ "$X" -le 300 ] && [ "$Y" -ge 250 ] && [ "$Y" -le 300 ]
+}
+xdotool mousemove 900 700
+check "[desktop] the pointer stays in its square" pointer_in_square
+xdotool key Return
+check "[desktop] a key ends it" ends_within 2 "$PID"
+stop_host
+
+# /p: a host window of 152 x 112 (a settings dialog's little screen).
+check "[preview] a host window" start_host 152x112
+"$POMUSAVER" /p "$HOST_WID" --background 0 >/dev/null 2>"$E2E_OUT/err-p.txt" &
+PID=$!
+e2e_track "$PID"
+sleep 1
+check "[preview] it runs" alive "$PID"
+xwd -id "$HOST_WID" -silent | convert xwd:- "$E2E_OUT/preview.png"
+check "[preview] the host's window shows the bear" shows_bears "$E2E_OUT/preview.png" 1000
+xdotool mousemove 50 50 click 1 key a
+sleep 0.5
+check "[preview] input changes nothing" alive "$PID"
+check "[preview] the host destroys its window" host_cmd destroy
+check "[preview] the preview ends with it" ends_within 1 "$PID"
+check "[preview] nothing said" is_empty_file "$E2E_OUT/err-p.txt"
+stop_host
+
+ends_at_once() {  # ends_at_once ARGS...
+    timeout 5 "$POMUSAVER" "$@" >/dev/null 2>"$E2E_OUT/err-once.txt"
+    [ "$?" -eq 0 ]
+}
+check "/a ends at once" ends_at_once /a 1234
+check "/p with a window that is not there ends at once" ends_at_once /p 0x7ffffff
+check "/c ends at once" ends_at_once /c
+says_where() { grep -q -- '--help' "$E2E_OUT/err-once.txt"; }
+check "/c says where the options are set" says_where
+e2e_finish
