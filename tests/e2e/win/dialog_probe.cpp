@@ -87,8 +87,7 @@ int dump(HWND dlg) {
         num(client.right) + L"x" + num(client.bottom) + L" dpi=" + num(dpi_x) + L"x" + num(dpi_y) +
         L" outer=" + num(outer.left) + L"," + num(outer.top) + L"," + num(outer.right - outer.left) + L"x" +
         num(outer.bottom - outer.top) + L" screen=" + num(GetSystemMetrics(SM_CXSCREEN)) + L"x" +
-        num(GetSystemMetrics(SM_CYSCREEN)) + L" focus=" + num(focus ? GetDlgCtrlID(focus) : 0) +
-        L" icon=" + num(SendMessageW(dlg, WM_GETICON, ICON_BIG, 0) != 0 || GetClassLongPtrW(dlg, GCLP_HICON) != 0 ? 1 : 0));
+        num(GetSystemMetrics(SM_CYSCREEN)) + L" focus=" + num(focus ? GetDlgCtrlID(focus) : 0));
     for (HWND w : children(dlg)) {
         wchar_t cls[64] = {};
         GetClassNameW(w, cls, 64);
