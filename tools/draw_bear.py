@@ -191,9 +191,12 @@ def render(parts, tf, w, h, fur_scale=1.0):
             if part.shade and (c + 2 * r) % 5 == 0:
                 grid[r][c] = BROWN
         if part.rim:
+            # rim "outer": only against the surround, so the part merges into
+            # what lies behind it (an ear growing out of the head).
+            inside = (figure if part.rim == "outer" else cells)
             for (c, r) in cells:
-                if ((c - 1, r) not in cells or (c + 1, r) not in cells or
-                        (c, r - 1) not in cells or (c, r + 1) not in cells):
+                if ((c - 1, r) not in inside or (c + 1, r) not in inside or
+                        (c, r - 1) not in inside or (c, r + 1) not in inside):
                     grid[r][c] = BROWN
         # Fur: short strokes on the fill, away from the rim.
         n = int(round(part.fur * fur_scale))
@@ -395,8 +398,8 @@ def profile_head(dx=0.0, dy=0.0):
     to the right under the eye, one round ear at the back."""
     head = Ellipse(37.0 + dx, 13.2 + dy, 11.8, 12.0)
     snout = Ellipse(47.2 + dx, 18.6 + dy, 6.7, 5.2)
-    ear = Ellipse(30.8 + dx, 6.0 + dy, 5.8, 5.8)
-    inner = line_points([(28.6 + dx, 8 + dy), (29.2 + dx, 5 + dy), (31.6 + dx, 3.8 + dy), (33.6 + dx, 5.3 + dy)])
+    ear = Ellipse(29.6 + dx, 5.5 + dy, 5.5, 5.5)
+    inner = line_points([(26.9 + dx, 7.6 + dy), (27.3 + dx, 4.6 + dy), (29.5 + dx, 2.9 + dy), (32.0 + dx, 3.6 + dy)])
     # The seam where the snout is sewn on, and the line of the cheek.
     seam = line_points([(43.5 + dx, 13.6 + dy), (42.4 + dx, 17 + dy), (42.8 + dx, 20.5 + dy)])
     return [
