@@ -486,21 +486,21 @@ def front_head(back=False):
     return ears + [Part("head", [head], fur=8 if back else 6, marks=marks)]
 
 
-def standing_body(head_parts, near_arm=None, far_arm=None):
+def standing_body(head_parts, near_arm=None, far_arm=None, feet_dx=0.0):
     """Frames 0, 9, 10, 11: upright, feet together, arms down."""
     parts = [
         far_arm or arm("far_arm", (40, 33), (47, 51), r=4.6, paw_r=5.0, fur=0),
-        leg("far_leg", (38, 66), (38.5, 78), (40.0, 80.6)),
+        leg("far_leg", (37.5, 66), (37.5 + feet_dx, 78), (37.6 + feet_dx, 80.6), foot_rx=7.3),
         body(42, 51, 16.0, 22.0),
-        leg("near_leg", (42, 65), (42.5, 78), (42.6, 80.6)),
+        leg("near_leg", (41, 65), (41 + feet_dx, 78), (40.6 + feet_dx, 80.6), foot_rx=7.8),
     ] + head_parts + [
         near_arm or arm("near_arm", (43, 32), (55, 53), r=5.2, paw_r=6.0),
     ]
     return parts
 
 
-def frame0():
-    return (standing_body(profile_head()), (25, 61, 0, 84),
+def frame0(feet_dx=0.0):
+    return (standing_body(profile_head(), feet_dx=feet_dx), (25, 61, 0, 84),
             [(BLACK, profile_face(0))])
 
 
@@ -811,7 +811,7 @@ def main():
           "the silhouettes of the twelve frames: black exactly where the colour sheet is not white")
 
     unused = [(ch, "#FFFFFF") for ch in "abcdefghijklmnop"]
-    d1 = draw_dialog(0, (15, 35, 0, 48))
+    d1 = draw_dialog(0, (15, 35, 0, 48), feet_dx=2.0)
     chars1 = {BLACK: "#", BROWN: "x", TAN: "+", PALE_GREEN: ","}
     write("dialog_picture1", DIALOG, DIALOG,
           [("#", "#000000"), ("x", "#A5845A"), ("+", "#BDA573"), (",", "#D6F7A5")] + unused[:12],
