@@ -87,8 +87,9 @@ class Capsule:
 class Part:
     """Shapes painted together: one fill colour, one rim, its own fur."""
 
-    def __init__(self, name, shapes, fill=TAN, fur=0, rim=True, marks=(), shade=None):
+    def __init__(self, name, shapes, fill=TAN, fur=0, rim=True, marks=(), shade=None, fur_clear=()):
         self.name = name
+        self.fur_clear = list(fur_clear)  # shapes kept free of fur (the face)
         # Limbs on the far side are shaded with a sparse dark hatch so that
         # they read as behind the body; None: by name.
         self.shade = name.startswith("far_") if shade is None else shade
@@ -204,6 +205,8 @@ def render(parts, tf, w, h, fur_scale=1.0):
             base = part.shapes[0]
             for stroke in fur_strokes(part.name, part.fur)[:n]:
                 for (x, y) in stroke_points(base, stroke):
+                    if any(shape.inside(x, y) for shape in part.fur_clear):
+                        continue
                     c, r = tf.to_cell(x, y)
                     if (c, r) in cells and all(
                             (c + dc, r + dr) in cells for dc in (-1, 0, 1) for dr in (-1, 0, 1)):
@@ -404,7 +407,8 @@ def profile_head(dx=0.0, dy=0.0):
     seam = line_points([(43.5 + dx, 13.6 + dy), (42.4 + dx, 17 + dy), (42.8 + dx, 20.5 + dy)])
     return [
         Part("ear", [ear], marks=[(BROWN, inner)]),
-        Part("head", [head, snout], fur=7, marks=[(BROWN, seam)]),
+        Part("head", [head, snout], fur=9, marks=[(BROWN, seam)],
+             fur_clear=[Ellipse(46.5 + dx, 17.5 + dy, 8.5, 7.5)]),
     ]
 
 
@@ -459,8 +463,8 @@ def tilted_head(cx, cy, deg, name="head"):
     seam = line_points([at(6.5, 0.4), at(5.4, 3.8), at(5.8, 7.3)])
     return [
         Part(name + "_ear", [Ellipse(ex, ey, 5.8, 5.8)], marks=[(BROWN, inner)]),
-        Part(name, [Ellipse(cx, cy, 11.8, 12.0, deg), Ellipse(sx, sy, 6.7, 5.2, deg)], fur=7,
-             marks=[(BROWN, seam)]),
+        Part(name, [Ellipse(cx, cy, 11.8, 12.0, deg), Ellipse(sx, sy, 6.7, 5.2, deg)], fur=9,
+             marks=[(BROWN, seam)], fur_clear=[Ellipse(*at(9.5, 4.3), 8.5, 7.5)]),
     ], at
 
 
@@ -483,7 +487,8 @@ def front_head(back=False):
         marks = [(BROWN, line_points([(31.0, 23.0), (30.6, 20.5), (32.0, 17.6), (34.5, 16.6), (37, 16.4),
                                       (39.5, 16.6), (42.0, 17.6), (43.4, 20.5), (43.0, 23.0), (41.0, 25.0),
                                       (37, 25.8), (33.0, 25.0), (31.0, 23.0)]))]
-    return ears + [Part("head", [head], fur=8 if back else 6, marks=marks)]
+    return ears + [Part("head", [head], fur=8, marks=marks,
+                        fur_clear=[] if back else [Ellipse(37.0, 19.0, 9.5, 8.5)])]
 
 
 def standing_body(head_parts, near_arm=None, far_arm=None, feet_dx=0.0):
