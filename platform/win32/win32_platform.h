@@ -97,6 +97,22 @@ private:
     Module1& module_;
     std::unique_ptr<Form1Window, void (*)(Form1Window*)> form1_{nullptr, &destroy_form1};
     std::unique_ptr<SettingsWindow, void (*)(SettingsWindow*)> settings_{nullptr, &destroy_settings};
+
+public:
+    // The cursor trap the saver asked for and the place the cursor was put
+    // in it, kept so that Form1 can set them again when it comes to the
+    // foreground (Wine drops a clip rectangle whenever the foreground
+    // changes, and ignores a cursor move made before). form1_win32.cpp.
+    struct CursorTrap {
+        bool on = false;
+        RECT rect{};
+        bool park_again = false;
+        POINT park{};
+    };
+    CursorTrap& cursor_trap() { return cursor_trap_; }
+
+private:
+    CursorTrap cursor_trap_;
 };
 
 }  // namespace pomu::win32

@@ -1,0 +1,78 @@
+# The running Windows saver under Wine: start it with stored options, wait
+# for its window, look at screenshots. Source after common.sh and wine.sh
+# (wine_init done).
+
+PROBE="$POMU_WINDOWS_BUILD_DIR/saver_probe.exe"
+TRAP_RECT="250 250 300 300"
+
+# Prints the probe's value for KEY from "key=value" lines on stdin.
+probe_value() { tr -d '\r' | sed -n "s/^$1=//p" | head -n 1; }
+
+# Is a top-level window captioned "SAVER Screen" shown?
+saver_window_shown() {
+    [ "$(wine "$PROBE" find "SAVER Screen" 2>/dev/null | probe_value visible)" = 1 ]
+}
+
+# Stores the options (pairs of key and text), starts the saver with /s and
+# waits until its window is shown; its PID is in SAVER_PID.
+saver_start() {  # saver_start [KEY TEXT]...
+    wine_option_clear
+    while [ $# -ge 2 ]; do
+        wine_option_set "$1" "$2"
+        shift 2
+    done
+    # The saver parks the cursor at (275, 275). Under Wine that move reaches
+    # the display only once the saver is in front, and a reading of the old
+    # place in between counts as a movement; so the pointer waits there.
+    xdotool mousemove 275 275
+    wine_start "$POMU_SCR" /s
+    SAVER_PID=$WINE_PID
+    wait_for 30 saver_shown_or_gone
+    saver_window_shown && return 0
+    echo "  the saver's window did not show (process $(alive "$SAVER_PID" && echo running || echo ended))"
+    return 1
+}
+saver_shown_or_gone() { gone "$SAVER_PID" || saver_window_shown; }
+
+saver_running() { alive "$SAVER_PID"; }
+saver_ended() { gone "$SAVER_PID"; }
+
+# Ends the saver by its PID if it is still running.
+saver_stop() {
+    if alive "$SAVER_PID"; then
+        kill "$SAVER_PID" 2>/dev/null
+        wait_for 5 gone "$SAVER_PID" || kill -9 "$SAVER_PID" 2>/dev/null
+    fi
+    wait "$SAVER_PID" 2>/dev/null
+    return 0
+}
+
+# The clip rectangle the system reports, as "left top right bottom".
+clip_rect() { wine "$PROBE" clip 2>/dev/null | probe_value clip; }
+
+# The cursor is not trapped: the system's clip rectangle is no longer the
+# trap's square, and the X pointer can be moved far outside it.
+cursor_free() {
+    [ "$(clip_rect)" != "$TRAP_RECT" ] || return 1
+    xdotool mousemove 700 600
+    sleep 0.2
+    [ "$(xdotool getmouselocation | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/p')" = "700 600" ]
+}
+
+# Number of pixels of FILE with exactly the colour #RRGGBB (upper case).
+count_colour() {  # count_colour FILE COLOUR
+    local n
+    n=$(convert "$1" -alpha off -format %c histogram:info:- | sed -n "s/^ *\([0-9]*\):.* $2 .*/\1/p" | head -n 1)
+    echo "${n:-0}"
+}
+
+# Number of distinct colours of FILE.
+colour_count() { convert "$1" -alpha off -format '%k' info:; }
+
+# Number of pixels that differ between two pictures.
+pixels_differing() { compare -metric AE "$1" "$2" null: 2>&1 | sed 's/[^0-9].*//'; }
+
+# Colours of the bear pictures: outline brown, fur tan, light tan.
+BEAR_BROWN="#A5845A"
+BEAR_TAN="#BDA573"
+BEAR_LIGHT="#D6B584"

@@ -1,0 +1,90 @@
+# The full-screen saver under Wine: a borderless top-most "SAVER Screen"
+# window over the whole screen with bears walking on black; a key, a click
+# or (in mouse mode 0) a movement ends it and frees the cursor; in mouse
+# mode 1 a movement does not; a second start is refused while it runs.
+. "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
+. "$POMU_SOURCE_DIR/tests/e2e/lib/wine.sh"
+e2e_init saver_windows
+start_xvfb 1024x768x24
+wine_init
+. "$POMU_SOURCE_DIR/tests/e2e/lib/saver_windows.sh"
+
+# --- kage_mode 0: bears on black ---------------------------------------------
+check "the saver shows its window" saver_start "kage mode" 0
+info=$(wine "$PROBE" find "SAVER Screen" 2>/dev/null | tr -d '\r')
+echo "$info" | sed 's/^/  /'
+check "it covers the whole screen" [ "$(echo "$info" | probe_value rect)" = "0 0 1024 768" ]
+check "it is top-most" [ "$(echo "$info" | probe_value topmost)" = 1 ]
+check "it has no title bar" [ "$(echo "$info" | probe_value caption)" = 0 ]
+check "it stays out of the task bar" [ "$(echo "$info" | probe_value toolwindow)" = 1 ]
+check "the cursor is trapped in the square" [ "$(clip_rect)" = "$TRAP_RECT" ]
+sleep 1
+screenshot "$E2E_OUT/bears1.png"
+sleep 0.5
+screenshot "$E2E_OUT/bears2.png"
+tan=$(count_colour "$E2E_OUT/bears1.png" "$BEAR_TAN")
+brown=$(count_colour "$E2E_OUT/bears1.png" "$BEAR_BROWN")
+black=$(count_colour "$E2E_OUT/bears1.png" "#000000")
+colours=$(colour_count "$E2E_OUT/bears1.png")
+echo "  tan $tan, brown $brown, black $black, colours $colours"
+check "bears are on the screen (fur pixels)" [ "$tan" -gt 2000 ]
+check "with their outlines" [ "$brown" -gt 200 ]
+check "on black" [ "$black" -gt $((1024 * 768 * 3 / 4)) ]
+check "nothing but black and the bears' colours" [ "$colours" -le 5 ]
+changed=$(pixels_differing "$E2E_OUT/bears1.png" "$E2E_OUT/bears2.png")
+echo "  $changed pixels changed"
+check "the picture moves" [ "${changed:-0}" -gt 100 ]
+
+# The start-up guard sees the running saver: a second start ends at once.
+t0=$SECONDS
+timeout 20 wine "$POMU_SCR" /s >/dev/null 2>&1
+check "a second /s beside the running saver ends at once" [ $((SECONDS - t0)) -lt 10 ]
+check "and the first one runs on" saver_running
+
+xdotool key space
+check "a key ends the saver" wait_for 10 saver_ended
+check "the cursor is free afterwards" wait_for 10 cursor_free
+saver_stop
+
+# --- a click --------------------------------------------------------------------
+check "the saver starts again" saver_start "kage mode" 0
+sleep 0.5
+xdotool click 1
+check "a click ends the saver" wait_for 10 saver_ended
+check "the cursor is free after the click" wait_for 10 cursor_free
+saver_stop
+
+# --- mouse_mode 1: movement does not wake, a key does --------------------------------
+check "the saver starts in mouse mode 1" saver_start "kage mode" 0 "mouse mode" 1
+for xy in "260 260" "290 290" "255 280" "285 265"; do
+    xdotool mousemove $xy
+    sleep 0.4
+done
+sleep 1.5
+check "moving the mouse does not end it" saver_running
+check "the cursor is still trapped" [ "$(clip_rect)" = "$TRAP_RECT" ]
+xdotool key Return
+check "a key ends it" wait_for 10 saver_ended
+check "the cursor is free after the key" wait_for 10 cursor_free
+saver_stop
+
+# --- mouse_mode 0: a movement wakes ------------------------------------------------------
+check "the saver starts in mouse mode 0" saver_start "kage mode" 0 "mouse mode" 0
+sleep 1
+xdotool mousemove 260 290
+sleep 0.3
+xdotool mousemove 290 260
+check "moving the mouse ends it" wait_for 10 saver_ended
+check "the cursor is free after the movement" wait_for 10 cursor_free
+saver_stop
+
+# --- a mouse_mode the dialog never stores still has a way out --------------------------
+check "the saver starts in mouse mode 7" saver_start "kage mode" 0 "mouse mode" 7
+sleep 1
+xdotool mousemove 262 288
+sleep 0.3
+xdotool mousemove 288 262
+check "moving the mouse ends it, as in mode 0" wait_for 10 saver_ended
+saver_stop
+
+e2e_finish

@@ -1,0 +1,202 @@
+// A small Windows program for the saver's end-to-end tests. It prints what it
+// finds as key=value lines on stdout.
+//   saver_probe clip                 the cursor's clip rectangle and position
+//   saver_probe find CAPTION         a top-level window: its rectangle, top-most, visible
+//   saver_probe desktop SECONDS      a full-screen window with a known picture
+//                                    (bands of colour, no black), for SECONDS
+//   saver_probe preview SCR [MS]     a 152 x 112 host window; starts SCR /p <host>,
+//                                    waits for its child window, reports it, then
+//                                    destroys the host (after MS more milliseconds)
+//                                    and reports how long the saver took to end
+//   saver_probe nowindow SCR         starts SCR /p with a handle of no window and
+//                                    reports how long it took to end
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+void out(const char* key, long long value) {
+    std::printf("%s=%lld\n", key, value);
+    std::fflush(stdout);
+}
+
+int cmd_clip() {
+    RECT r{};
+    GetClipCursor(&r);
+    POINT p{};
+    GetCursorPos(&p);
+    std::printf("clip=%ld %ld %ld %ld\ncursor=%ld %ld\nscreen=%d %d\n", r.left, r.top, r.right, r.bottom, p.x,
+                p.y, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    return 0;
+}
+
+int cmd_find(const wchar_t* caption) {
+    HWND w = FindWindowW(nullptr, caption);
+    out("found", w ? 1 : 0);
+    if (!w) return 1;
+    RECT r{};
+    GetWindowRect(w, &r);
+    std::printf("rect=%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    out("topmost", (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
+    out("toolwindow", (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) ? 1 : 0);
+    out("visible", IsWindowVisible(w) ? 1 : 0);
+    out("caption", (GetWindowLongW(w, GWL_STYLE) & WS_CAPTION) ? 1 : 0);
+    return 0;
+}
+
+// Bands 64 pixels wide in six colours, none of them black; the test knows
+// the colour of every column.
+constexpr COLORREF kBands[] = {RGB(230, 40, 40), RGB(40, 200, 60), RGB(50, 80, 230),
+                               RGB(240, 220, 40), RGB(40, 220, 220), RGB(220, 60, 220)};
+
+LRESULT CALLBACK desktop_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT c;
+        GetClientRect(hwnd, &c);
+        for (int x = 0, i = 0; x < c.right; x += 64, ++i) {
+            RECT band{x, 0, x + 64, c.bottom};
+            HBRUSH b = CreateSolidBrush(kBands[i % 6]);
+            FillRect(dc, &band, b);
+            DeleteObject(b);
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    if (msg == WM_ERASEBKGND) return 1;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+int cmd_desktop(int seconds) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = desktop_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"saverProbeDesktop";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, wc.lpszClassName, L"probe desktop", WS_POPUP | WS_VISIBLE, 0, 0,
+                             GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                             wc.hInstance, nullptr);
+    if (!w) return 3;
+    UpdateWindow(w);
+    out("desktop", 1);
+    SetTimer(w, 1, static_cast<UINT>(seconds) * 1000, nullptr);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER) break;
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}
+
+// Runs the message loop for `ms` milliseconds.
+void pump(DWORD ms) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end) return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+bool start(const wchar_t* scr, const std::wstring& args, PROCESS_INFORMATION& pi) {
+    std::wstring line = L"\"" + std::wstring(scr) + L"\" " + args;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    return CreateProcessW(scr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+}
+
+// Milliseconds until the process ends, pumping messages meanwhile; -1 when
+// it is still running after `limit_ms`.
+long long wait_end(HANDLE process, DWORD limit_ms) {
+    const ULONGLONG t0 = GetTickCount64();
+    for (;;) {
+        DWORD r = MsgWaitForMultipleObjects(1, &process, FALSE, 20, QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0) return static_cast<long long>(GetTickCount64() - t0);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (GetTickCount64() - t0 > limit_ms) return -1;
+    }
+}
+
+int cmd_preview(const wchar_t* scr, DWORD extra_ms) {
+    HWND host = CreateWindowExW(0, L"STATIC", L"probe host", WS_POPUP | WS_VISIBLE, 100, 100, 152, 112, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!host) return 3;
+    pump(200);
+    out("host", static_cast<long long>(reinterpret_cast<std::intptr_t>(host)));
+    PROCESS_INFORMATION pi{};
+    if (!start(scr, L"/p " + std::to_wstring(static_cast<long long>(reinterpret_cast<std::intptr_t>(host))), pi))
+        return 4;
+    HWND child = nullptr;
+    const ULONGLONG t0 = GetTickCount64();
+    while (!child && GetTickCount64() - t0 < 20000) {
+        pump(50);
+        child = FindWindowExW(host, nullptr, nullptr, nullptr);
+        if (child && !IsWindowVisible(child)) child = nullptr;  // not shown yet
+    }
+    out("child", child ? 1 : 0);
+    if (child) {
+        wchar_t caption[64] = L"";
+        GetWindowTextW(child, caption, 64);
+        std::printf("child_caption=%ls\n", caption);
+        RECT hr{}, cr{};
+        GetWindowRect(host, &hr);
+        GetWindowRect(child, &cr);
+        std::printf("host_rect=%ld %ld %ld %ld\nchild_rect=%ld %ld %ld %ld\n", hr.left, hr.top, hr.right, hr.bottom,
+                    cr.left, cr.top, cr.right, cr.bottom);
+        out("child_is_child", (GetWindowLongW(child, GWL_STYLE) & WS_CHILD) ? 1 : 0);
+        out("child_parent_is_host", GetParent(child) == host ? 1 : 0);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(child, &pid);
+        out("child_of_saver", pid == pi.dwProcessId ? 1 : 0);
+        // The guard sees top-level windows only: a running preview is none.
+        out("preview_top_level", FindWindowW(nullptr, L"SAVER Screen") ? 1 : 0);
+    }
+    pump(extra_ms);
+    out("saver_alive_before", WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT ? 1 : 0);
+    DestroyWindow(host);
+    out("end_ms", wait_end(pi.hProcess, 10000));
+    TerminateProcess(pi.hProcess, 9);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return 0;
+}
+
+int cmd_nowindow(const wchar_t* scr) {
+    // A handle that was a window a moment ago and names none now.
+    HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    const long long handle = static_cast<long long>(reinterpret_cast<std::intptr_t>(gone));
+    DestroyWindow(gone);
+    PROCESS_INFORMATION pi{};
+    if (!start(scr, L"/p " + std::to_wstring(handle), pi)) return 4;
+    out("end_ms", wait_end(pi.hProcess, 10000));
+    TerminateProcess(pi.hProcess, 9);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc >= 2 && std::wcscmp(argv[1], L"clip") == 0) return cmd_clip();
+    if (argc >= 3 && std::wcscmp(argv[1], L"find") == 0) return cmd_find(argv[2]);
+    if (argc >= 3 && std::wcscmp(argv[1], L"desktop") == 0) return cmd_desktop(_wtoi(argv[2]));
+    if (argc >= 3 && std::wcscmp(argv[1], L"preview") == 0)
+        return cmd_preview(argv[2], argc >= 4 ? static_cast<DWORD>(_wtoi(argv[3])) : 1000);
+    if (argc >= 3 && std::wcscmp(argv[1], L"nowindow") == 0) return cmd_nowindow(argv[2]);
+    return 2;
+}
