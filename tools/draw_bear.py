@@ -296,6 +296,16 @@ def profile_face(dy):
     return face
 
 
+def small_profile_face(dy):
+    """The profile face for the small dialog bear: a 1 x 2 eye, a 1 x 2 nose
+    at the snout's tip and a two-pixel smile."""
+    face = Face(lambda x, y: (x, y + dy))
+    face.add(45.6, 15.0, [(0, 0), (0, 1)])
+    face.add(53.2, 17.2, [(0, 0), (0, 1)])
+    face.add(51.4, 21.6, [(0, 0), (-1, 0)])
+    return face
+
+
 def profile_eye(dy):
     return [(45, 14 + dy), (46, 14 + dy), (45, 15 + dy), (46, 15 + dy), (45, 16 + dy), (46, 16 + dy)]
 
@@ -435,10 +445,13 @@ class Face:
         return sorted(out)
 
     def pixels(self, tf):
+        """Each pattern as it is, around its mapped point (mirrored with the
+        picture when the transform mirrors)."""
         out = []
+        flip = -1 if tf.sx < 0 else 1
         for (x, y), offsets in self.items:
             c, r = tf.to_cell(x, y)
-            out += [(c + dc, r + dr) for (dc, dr) in offsets]
+            out += [(c + flip * dc, r + dr) for (dc, dr) in offsets]
         return out
 
 
@@ -708,12 +721,13 @@ def draw_dialog(frame, target, **variant):
     """The bear of `frame` at 49/85 of its size, mirrored to face left, on
     pale green."""
     parts, _, features = frames()[frame](**variant)
+    features = [(BLACK, small_profile_face(2 if frame in (1, 2) else 0))]
     tf = fit(parts, target, DIALOG, DIALOG, mirror=True, scale=DIALOG / CELL)
     grid, _ = render(parts, tf, DIALOG, DIALOG, fur_scale=0.35)
     # Face features: the cell pixels mapped through the same transform.
     for colour, px in features:
         if isinstance(px, Face):
-            put(grid, colour, px.pixels_scaled(tf))
+            put(grid, colour, px.pixels(tf))
         else:
             put(grid, colour, [tf.to_cell(c + 0.5, r + 0.5) for (c, r) in px])
     return [[PALE_GREEN if v == WHITE else v for v in row] for row in grid]
