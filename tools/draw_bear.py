@@ -217,6 +217,13 @@ def render(parts, tf, w, h, fur_scale=1.0):
                 c, r = tf.to_cell(x, y)
                 if (c, r) in cells:
                     grid[r][c] = colour
+    # The silhouette's outline is closed also across diagonal steps, so that
+    # it reads as one unbroken line (1 to 2 pixels wide).
+    for (c, r) in figure:
+        if grid[r][c] in (TAN, LIGHT) and any(
+                (c + dc, r + dr) not in figure for dc in (-1, 0, 1) for dr in (-1, 0, 1)
+                if 0 <= c + dc < w and 0 <= r + dr < h):
+            grid[r][c] = BROWN
     return grid, figure
 
 
