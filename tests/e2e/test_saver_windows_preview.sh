@@ -1,0 +1,58 @@
+# The preview under Wine: started with /p and a 152 x 112 host window, the
+# saver's window becomes a child of the host and covers it exactly, does not
+# count as a running saver for the start-up guard, and the process ends
+# within a second of the host's destruction; a handle of no window ends the
+# program at once.
+. "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
+. "$POMU_SOURCE_DIR/tests/e2e/lib/wine.sh"
+e2e_init saver_windows_preview
+start_xvfb 1024x768x24
+wine_init
+. "$POMU_SOURCE_DIR/tests/e2e/lib/saver_windows.sh"
+SCR_WIN=$(winepath -w "$POMU_SCR" 2>/dev/null | tr -d '\r')
+
+for kage in 0 3; do
+    wine_option_clear
+    wine_option_set "kage mode" "$kage"
+    wine "$PROBE" preview "$SCR_WIN" 1500 >"$E2E_OUT/preview$kage.txt" 2>/dev/null &
+    probe=$!
+    e2e_track "$probe"
+    wait_for 60 gone "$probe"
+    out=$(tr -d '\r' <"$E2E_OUT/preview$kage.txt")
+    echo "$out" | sed 's/^/  /'
+    v() { echo "$out" | probe_value "$1"; }
+    host_rect=$(v host_rect)
+    check "kage $kage: the saver's window appears in the host" [ "$(v child)" = 1 ]
+    check "kage $kage: it is a child window of the host" [ "$(v child_is_child)$(v child_parent_is_host)" = 11 ]
+    check "kage $kage: it belongs to the saver's process" [ "$(v child_of_saver)" = 1 ]
+    check "kage $kage: it is captioned SAVER Screen" [ "$(v child_caption)" = "SAVER Screen" ]
+    check "kage $kage: it covers the host exactly" [ -n "$host_rect" ] && [ "$(v child_rect)" = "$host_rect" ]
+    check "kage $kage: the host is 152 x 112" [ "$host_rect" = "100 100 252 212" ]
+    check "kage $kage: the preview is no top-level saver window" [ "$(v preview_top_level)" = 0 ]
+    check "kage $kage: the preview keeps running while its host lives" [ "$(v saver_alive_before)" = 1 ]
+    end_ms=$(v end_ms)
+    check "kage $kage: destroying the host ends the saver within a second ($end_ms ms)" \
+        [ -n "$end_ms" ] && [ "$end_ms" -ge 0 ] && [ "$end_ms" -le 1000 ]
+done
+
+# A handle that names no window.
+wine "$PROBE" nowindow "$SCR_WIN" >"$E2E_OUT/nowindow.txt" 2>/dev/null
+end_ms=$(tr -d '\r' <"$E2E_OUT/nowindow.txt" | probe_value end_ms)
+check "a handle of no window ends the program at once ($end_ms ms)" \
+    [ -n "$end_ms" ] && [ "$end_ms" -ge 0 ] && [ "$end_ms" -le 5000 ]
+for args in "/p 0" "/p"; do
+    t0=$SECONDS
+    timeout 20 wine "$POMU_SCR" $args >/dev/null 2>&1
+    rc=$?
+    check "'$args' ends at once" [ "$rc" -eq 0 ] && [ $((SECONDS - t0)) -lt 10 ]
+done
+
+# The password change: no window of the saver's own, and an end.
+no_saver_window() { ! saver_window_shown; }
+for args in "/a 789" "/a"; do
+    wine_start "$POMU_SCR" $args
+    pid=$WINE_PID
+    check "'$args' ends by itself" wait_for 15 gone "$pid"
+    check "'$args' left no saver window" no_saver_window
+done
+e2e_finish
