@@ -20,7 +20,7 @@ math(EXPR body_length "${close} - ${body_start}")
 string(SUBSTRING "${text}" ${body_start} ${body_length} body)
 get_filename_component(source_name "${INPUT}" NAME)
 
-set(out "// Generated at build time from assets/${source_name}: edit that file, not this one.\n")
+set(out "// Generated at build time from ${source_name} under assets/: edit that file, not this one.\n")
 string(APPEND out "namespace pomu::assets::embedded {\n")
 string(APPEND out "extern const char* const ${SYMBOL}[];\n")
 string(APPEND out "extern const int ${SYMBOL}_lines;\n")

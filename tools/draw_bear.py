@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Draws the built-in pictures from simple shapes and writes them as XPM text
-under assets/.
+under assets/ (the sprite sheets a frame to a file, under assets/frames/).
 
 The XPM files are what the build embeds and what a person edits to fix a
 pixel; this script is only how the first drawing was made. Running it again
 overwrites hand edits, so once a pixel has been fixed by hand, fix the shapes
 here too (or stop regenerating that picture).
 
-    python3 tools/draw_bear.py            # writes assets/*.xpm
+    python3 tools/draw_bear.py            # writes assets/*.xpm, assets/frames/*.xpm
     python3 tools/draw_bear.py --check    # prints each frame's extent
 
 Every picture is drawn from parts (ellipses and tapered capsules) painted back
@@ -808,9 +808,25 @@ def draw_icon():
     return ["".join(row) for row in g]
 
 
-def write(name, w, h, colours, rows, comment):
+def write(name, w, h, colours, rows, comment, symbol=None):
     with open(os.path.join(ASSETS, name + ".xpm"), "w") as fh:
-        fh.write(xpm(name, w, h, colours, rows, comment))
+        fh.write(xpm(symbol or name, w, h, colours, rows, comment))
+
+
+POSES = [
+    "standing upright in profile, feet together, arms down",
+    "long stride, leaning forward, both arms forward showing the backs of the paws",
+    "long stride, the near arm reaching forward with its light pad showing",
+    "short stride, the near paw forward at the waist with its pad showing",
+    "short stride, the near paw forward showing its back",
+    "tripping: pitched forward, arms out ahead, dazed cross eye, mouth open",
+    "lying flat on its front, face hidden, legs to the left",
+    "pushing up on all fours, the head low at the right",
+    "half risen, crouched and bent forward, dazed",
+    "standing, the head turned to face the viewer",
+    "standing, the head turned away: the back of the head",
+    "standing, facing the viewer with closed smiling eyes, waving",
+]
 
 
 def main():
@@ -821,20 +837,21 @@ def main():
         print("frame", f, extent(cells[f]))
     if check:
         return
-    rows_colour, rows_mask = [], []
-    for r in range(CELL):
-        line_c, line_m = [], []
-        for f in range(12):
-            for c in range(CELL):
-                v = cells[f][r][c]
-                line_c.append(SHEET_COLOURS[v][0])
-                line_m.append("." if v == WHITE else "#")
-        rows_colour.append("".join(line_c))
-        rows_mask.append("".join(line_m))
-    write("colour_sheet", 1020, CELL, SHEET_COLOURS, rows_colour,
-          "twelve 85 x 85 frames of the bear side by side, frame f at column 85 f, facing right")
-    write("mask_sheet", 1020, CELL, [("#", "#000000"), (".", "#FFFFFF")], rows_mask,
-          "the silhouettes of the twelve frames: black exactly where the colour sheet is not white")
+    # The sheets are kept a frame to a file, 85 characters a row, so that
+    # each frame can be read and edited as a picture; the build lays them
+    # side by side.
+    frames_dir = os.path.join(ASSETS, "frames")
+    os.makedirs(frames_dir, exist_ok=True)
+    for f in range(12):
+        grid = cells[f]
+        colour_rows = ["".join(SHEET_COLOURS[v][0] for v in row) for row in grid]
+        mask_rows = ["".join("." if v == WHITE else "#" for v in row) for row in grid]
+        write(os.path.join("frames", "colour_%02d" % f), CELL, CELL, SHEET_COLOURS, colour_rows,
+              "frame %d of the colour sheet (columns %d to %d): %s" % (f, 85 * f, 85 * f + 84, POSES[f]),
+              symbol="colour_%02d" % f)
+        write(os.path.join("frames", "mask_%02d" % f), CELL, CELL, [("#", "#000000"), (".", "#FFFFFF")],
+              mask_rows, "frame %d of the mask sheet: black exactly where the colour frame is not white" % f,
+              symbol="mask_%02d" % f)
 
     unused = [(ch, "#FFFFFF") for ch in "abcdefghijklmnop"]
     d1 = draw_dialog(0, (15, 35, 0, 48), feet_dx=2.0)
