@@ -46,7 +46,12 @@ TEST(SceneAllocation, TicksAllocateNothing) {
         init_scene(m, p);
         g_allocations = 0;
         g_counting = true;
-        for (int t = 0; t < 3000; ++t) {
+#if defined(__SANITIZE_ADDRESS__)
+        const int ticks = 500;  // Debug with the address sanitizer: fewer, still far past every reserve
+#else
+        const int ticks = 3000;
+#endif
+        for (int t = 0; t < ticks; ++t) {
             spawn_bears(m, p);
             render_frame(m, p);
         }

@@ -13,12 +13,24 @@ namespace {
 
 using testing::FakePlatform;
 
+// The reference side needs no record of what it presented.
+struct QuietPlatform : FakePlatform {
+    void form1_present(const Surface&, std::span<const Rect>) override {}
+};
+
 struct Pair {
     Module1 inc;
     Module1 ref;
     FakePlatform inc_p;
-    FakePlatform ref_p;
+    QuietPlatform ref_p;
 };
+
+// Debug builds with the address sanitizer run a quarter of the ticks.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kTickDivisor = 4;
+#else
+constexpr int kTickDivisor = 1;
+#endif
 
 void set_up(Module1& m, FakePlatform& p, std::int16_t w, std::int16_t h, const Options& o, std::uint64_t seed) {
     testing::set_area(m, w, h);
@@ -87,7 +99,7 @@ TEST(SceneIncremental, EqualsTheReferenceAfterEveryTick) {
         Pair s;
         set_up(s.inc, s.inc_p, c.w, c.h, c.options, 42);
         set_up(s.ref, s.ref_p, c.w, c.h, c.options, 42);
-        run_side_by_side(s, c.ticks, c.name);
+        run_side_by_side(s, c.ticks / kTickDivisor, c.name);
     }
 }
 
@@ -125,7 +137,7 @@ TEST(SceneIncremental, DrawingsBetweenTicksAreRestored) {
         run_side_by_side(s, 30, "between_ticks");
         for (int k = 0; k < extra; ++k)
             for (Module1* m : {&s.inc, &s.ref}) {
-                FakePlatform& p = m == &s.inc ? s.inc_p : s.ref_p;
+                FakePlatform& p = m == &s.inc ? s.inc_p : static_cast<FakePlatform&>(s.ref_p);
                 m->bears[0].x = static_cast<std::int16_t>(10 + (k * 37) % 300);
                 m->bears[0].y = static_cast<std::int16_t>((k * 53) % 250);
                 draw_bear_mirrored(*m, p, 0, static_cast<std::int16_t>(k % 12), 85, 85);

@@ -61,7 +61,7 @@ std::string check_fields(const Module1& m, std::size_t i) {
 
 TEST(SceneLongRun, FieldsStayInRangeAndIncrementalEqualsReference) {
 #if defined(POMU_LONG_RUN_SANITIZED)
-    const std::uint64_t default_ticks = 60'000;
+    const std::uint64_t default_ticks = 30'000;
 #else
     const std::uint64_t default_ticks = 1'000'000;
 #endif

@@ -94,6 +94,7 @@ inline std::string first_difference(const Surface& a, const Surface& b) {
     if (a.width() != b.width() || a.height() != b.height())
         return "sizes " + std::to_string(a.width()) + "x" + std::to_string(a.height()) + " and " +
                std::to_string(b.width()) + "x" + std::to_string(b.height());
+    if (a == b) return "";
     for (std::int32_t y = 0; y < a.height(); ++y)
         for (std::int32_t x = 0; x < a.width(); ++x)
             if (a.at(x, y) != b.at(x, y)) {
