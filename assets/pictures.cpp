@@ -3,12 +3,14 @@
 // a file.
 #include "assets/pictures.h"
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "assets/xpm.h"
 
 namespace pomu::assets {
 namespace embedded {
@@ -64,8 +66,13 @@ const FrameText mask_frames[kFrameCount] = {POMU_FRAMES(mask)};
 
 namespace {
 
-// A decoded picture that owns its palette and indices; `picture` views them.
+// A decoded picture that owns its palette and indices; `picture` views them,
+// so it may be moved (a vector keeps its buffer) but never copied.
 struct Owned {
+    Owned() = default;
+    Owned(Owned&&) = default;
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
     std::vector<Pixel> palette;
     std::vector<std::uint8_t> indices;
     Picture picture;
@@ -76,71 +83,22 @@ struct Owned {
     std::abort();
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Reads the XPM subset the pictures use: one character per pixel, colours
-// "#RRGGBB" or "None" (transparent). Palette order is the order of the
-// colour lines, so a picture's palette indices are fixed by its text.
+// Decodes one embedded picture; a damaged text ends the program with what is
+// wrong, since the rest of the program relies on the pictures' rules.
 Owned parse_xpm(const char* name, const char* const* lines, int line_count) {
+    XpmImage image;
+    const std::string error =
+        read_xpm(std::span<const char* const>(lines, static_cast<std::size_t>(line_count)), image);
+    if (!error.empty()) bad_picture(name, error);
     Owned out;
-    if (line_count < 1) bad_picture(name, "no header");
-    int width = 0, height = 0, colours = 0, chars = 0;
-    if (std::sscanf(lines[0], "%d %d %d %d", &width, &height, &colours, &chars) != 4)
-        bad_picture(name, "unreadable header");
-    if (width <= 0 || height <= 0 || colours <= 0 || colours > 256 || chars != 1)
-        bad_picture(name, "unsupported header");
-    if (line_count < 1 + colours + height) bad_picture(name, "too few lines");
-
-    std::array<int, 256> index_of;
-    index_of.fill(-1);
-    for (int i = 0; i < colours; ++i) {
-        const char* line = lines[1 + i];
-        const auto key = static_cast<unsigned char>(line[0]);
-        if (key == 0 || std::strncmp(line + 1, " c ", 3) != 0)
-            bad_picture(name, "unreadable colour line " + std::to_string(i));
-        if (index_of[key] != -1) bad_picture(name, "colour character used twice");
-        index_of[key] = i;
-        const char* value = line + 4;
-        if (std::strcmp(value, "None") == 0) {
-            if (out.picture.transparent_index != -1) bad_picture(name, "two transparent colours");
-            out.picture.transparent_index = i;
-            out.palette.push_back(kBlack);  // a transparent pixel's colour value is 0
-            continue;
-        }
-        if (value[0] != '#' || std::strlen(value) != 7)
-            bad_picture(name, "colour " + std::to_string(i) + " is not #RRGGBB");
-        Pixel p = 0;
-        for (int k = 1; k < 7; ++k) {
-            const int d = hex_digit(value[k]);
-            if (d < 0) bad_picture(name, "bad hex digit in colour " + std::to_string(i));
-            p = (p << 4) | static_cast<Pixel>(d);
-        }
-        out.palette.push_back(p);
-    }
-
-    out.indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const char* row = lines[1 + colours + y];
-        if (std::strlen(row) != static_cast<std::size_t>(width))
-            bad_picture(name, "row " + std::to_string(y) + " has the wrong length");
-        for (int x = 0; x < width; ++x) {
-            const int index = index_of[static_cast<unsigned char>(row[x])];
-            if (index < 0)
-                bad_picture(name, "unknown colour at " + std::to_string(x) + "," + std::to_string(y));
-            out.indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                        static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(index);
-        }
-    }
+    out.palette = std::move(image.palette);
+    out.indices = std::move(image.indices);
     out.picture.name = name;
-    out.picture.width = width;
-    out.picture.height = height;
+    out.picture.width = image.width;
+    out.picture.height = image.height;
     out.picture.palette = out.palette;
     out.picture.indices = out.indices;
+    out.picture.transparent_index = image.transparent_index;
     return out;
 }
 
