@@ -159,7 +159,6 @@ class Transform:
 
 def rasterise(part, tf, w, h):
     cells = set()
-    # Only look inside the part's rough box.
     for row in range(h):
         for col in range(w):
             x, y = tf.to_design(col, row)
@@ -313,18 +312,6 @@ def small_profile_face(dy):
     return face
 
 
-def profile_eye(dy):
-    return [(45, 14 + dy), (46, 14 + dy), (45, 15 + dy), (46, 15 + dy), (45, 16 + dy), (46, 16 + dy)]
-
-
-def profile_nose(dy):
-    return [(c, r + dy) for c in (52, 53) for r in (16, 17, 18, 19)]
-
-
-def profile_mouth(dy):
-    return [(52, 21 + dy), (51, 22 + dy), (50, 23 + dy), (49, 23 + dy), (48, 23 + dy), (47, 22 + dy)]
-
-
 def front_eyes_open():
     return [(c, r) for c in (31, 32, 33, 41, 42, 43) for r in (13, 14, 15)]
 
@@ -341,10 +328,6 @@ def front_nose_mouth():
     mouth = [(37, 21), (36, 22), (35, 22), (34, 22), (33, 21),
              (38, 22), (39, 22), (40, 22), (41, 21)]
     return nose + mouth
-
-
-def cross(c, r):
-    return [(c, r), (c - 1, r), (c + 1, r), (c, r - 1), (c, r + 1)]
 
 
 # --------------------------------------------------------------------------
@@ -441,15 +424,6 @@ class Face:
     def add(self, x, y, offsets):
         self.items.append((self.at(x, y), offsets))
         return self
-
-    def pixels_scaled(self, tf):
-        """For a smaller picture: every pixel of each pattern mapped through
-        the transform on its own, so the features shrink with the bear."""
-        out = set()
-        for (x, y), offsets in self.items:
-            for (dc, dr) in offsets:
-                out.add(tf.to_cell(x + dc, y + dr))
-        return sorted(out)
 
     def pixels(self, tf):
         """Each pattern as it is, around its mapped point (mirrored with the
@@ -751,13 +725,6 @@ def draw_icon():
         for r in range(32):
             for c in range(32):
                 if e.inside(c + 0.5, r + 0.5):
-                    g[r][c] = colour
-
-    def ring(cx, cy, rx, ry, colour, width=1.0):
-        outer, inner = Ellipse(cx, cy, rx, ry), Ellipse(cx, cy, max(rx - width, 0.1), max(ry - width, 0.1))
-        for r in range(32):
-            for c in range(32):
-                if outer.inside(c + 0.5, r + 0.5) and not inner.inside(c + 0.5, r + 0.5):
                     g[r][c] = colour
 
     # Ears: black rim, silver just inside it, grey inner circle, black centre.
