@@ -270,6 +270,28 @@ TEST(SceneFrame, ShadowsShowFromTheNextTickOnUnderTheBears) {
     EXPECT_EQ(r.m.scene.scr_work.at(114, 20), desktop.at(114, 20));
 }
 
+// In mode 3 a pausing bear stamps each pause frame's silhouette at one place:
+// afterwards the background is black wherever any of them was black.
+TEST(SceneFrame, PausingBearInMode3LeavesTheUnionOfItsSilhouettes) {
+    Rig r(400, 200);
+    testing::blob_sheets(r.m.scene);
+    r.m.options.kage_mode = 3;
+    const Surface desktop = testing::patterned(400, 200);
+    r.m.scene.scr_bkg = desktop;
+    r.m.scene.scr_work = desktop;
+    r.bear() = BearState{150, 30, 2, 2, 0, 11, 1};
+    r.m.rng.script({0.0075});
+    for (int t = 0; t < 21; ++t) r.tick();
+    ASSERT_EQ(r.bear().pause, 0);
+    for (int row = 0; row < 85; ++row)
+        for (int j = 0; j < 85; ++j) {
+            bool black = false;
+            for (int f : {0, 9, 11}) black = black || r.m.scene.pat0.at(f * 85 + j, row) == kBlack;
+            const Pixel want = black ? kBlack : desktop.at(150 - j, 30 + row);
+            ASSERT_EQ(r.m.scene.scr_bkg.at(150 - j, 30 + row), want) << j << "," << row;
+        }
+}
+
 TEST(SceneFrame, InitSceneCapturesOnlyForDesktopModes) {
     for (std::int16_t kage : {0, 1, 2, 3}) {
         SCOPED_TRACE(kage);
