@@ -260,6 +260,18 @@ TEST(AssetsSheets, DazedFramesHaveACrossEyeAndHiddenFacesNoBlack) {
     }
 }
 
+// Frames 9, 10 and 11 are "standing as in 0" with the head turned: the pause
+// and the getting-up play 0, 10, 9, 11, 9, 0 on the spot, so below the head
+// (row 40 down, under the waving arm) the four frames are the same picture.
+TEST(AssetsSheets, HeadTurnsDoNotMoveTheStandingBody) {
+    for (int f : {9, 10, 11}) {
+        int differ = 0;
+        for (int y = 40; y < kFrameSize; ++y)
+            for (int x = 0; x < kFrameSize; ++x) differ += cell_pixel(f, x, y) != cell_pixel(0, x, y);
+        EXPECT_EQ(differ, 0) << "frame " << f << " against frame 0";
+    }
+}
+
 TEST(AssetsSheets, DecodeGivesThePaletteColours) {
     const Surface s = decode(colour_sheet());
     ASSERT_EQ(s.width(), 1020);

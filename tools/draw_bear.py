@@ -469,20 +469,20 @@ def dazed_face(at):
 
 def front_head(back=False):
     """The head turned to the viewer (or away): round, both ears."""
-    head = Ellipse(37.0, 14.2, 14.0, 12.6)
-    ears = [Part("ear_far", [Ellipse(28.6, 5.8, 5.4, 5.4)],
-                 marks=[] if back else [(BROWN, line_points([(26.5, 7.5), (27, 5), (29.5, 3.8), (31.2, 5)]))]),
-            Part("ear_near", [Ellipse(45.4, 5.8, 5.4, 5.4)],
-                 marks=[] if back else [(BROWN, line_points([(42.8, 5), (44.5, 3.8), (47, 5), (47.5, 7.5)]))])]
+    head = Ellipse(36, 14.2, 14.0, 12.6)
+    ears = [Part("ear_far", [Ellipse(27.6, 5.8, 5.4, 5.4)],
+                 marks=[] if back else [(BROWN, line_points([(25.5, 7.5), (26, 5), (28.5, 3.8), (30.2, 5)]))]),
+            Part("ear_near", [Ellipse(44.4, 5.8, 5.4, 5.4)],
+                 marks=[] if back else [(BROWN, line_points([(41.8, 5), (43.5, 3.8), (46, 5), (46.5, 7.5)]))])]
     if back:
-        marks = [(BROWN, line_points([(37, 3), (37.5, 10), (37, 18), (37.5, 25)]))]
+        marks = [(BROWN, line_points([(36, 3), (36.5, 10), (36, 18), (36.5, 25)]))]
     else:
         # The muzzle: a rounded patch sewn on round the nose and mouth.
-        marks = [(BROWN, line_points([(31.0, 23.0), (30.6, 20.5), (32.0, 17.6), (34.5, 16.6), (37, 16.4),
-                                      (39.5, 16.6), (42.0, 17.6), (43.4, 20.5), (43.0, 23.0), (41.0, 25.0),
-                                      (37, 25.8), (33.0, 25.0), (31.0, 23.0)]))]
+        marks = [(BROWN, line_points([(30, 23.0), (29.6, 20.5), (31, 17.6), (33.5, 16.6), (36, 16.4),
+                                      (38.5, 16.6), (41, 17.6), (42.4, 20.5), (42, 23.0), (40, 25.0),
+                                      (36, 25.8), (32, 25.0), (30, 23.0)]))]
     return ears + [Part("head", [head], fur=8, marks=marks,
-                        fur_clear=[] if back else [Ellipse(37.0, 19.0, 9.5, 8.5)])]
+                        fur_clear=[] if back else [Ellipse(36, 19.0, 9.5, 8.5)])]
 
 
 def standing_body(head_parts, near_arm=None, far_arm=None, feet_dx=0.0):
@@ -548,7 +548,7 @@ def frame2(narrow=False):
 
 def short_stride(near_leads):
     lead = lambda name: leg(name, (45, 65), (52, 78), (54.0, 80.6))
-    trail = lambda name: leg(name, (39, 65), (30, 78), (28.0, 80.6), foot_deg=-5)
+    trail = lambda name: leg(name, (39, 65), (29, 78), (26.6, 80.6), foot_deg=-5)
     if near_leads:
         return trail("far_leg"), lead("near_leg")
     return lead("far_leg"), trail("near_leg")
@@ -564,7 +564,7 @@ def frame3():
         body(42, 52, 16.0, 21.5, deg=3),
         near_leg,
     ] + profile_head(0, 1) + [
-        arm("near_arm", (44, 34), (63, 53), r=5.2, paw_r=6.0, side="pad"),
+        arm("near_arm", (44, 34), (64, 53), r=5.2, paw_r=6.0, side="pad"),
     ]
     return parts, (20, 70, 1, 84), [(BLACK, profile_face(1))]
 
@@ -578,7 +578,7 @@ def frame4():
         body(42, 52, 16.0, 21.5, deg=3),
         near_leg,
     ] + profile_head(0, 1) + [
-        arm("near_arm", (44, 34), (63, 53), r=5.2, paw_r=6.0, side="back"),
+        arm("near_arm", (44, 34), (64, 53), r=5.2, paw_r=6.0, side="back"),
     ]
     return parts, (20, 70, 1, 84), [(BLACK, profile_face(1))]
 
