@@ -34,6 +34,10 @@ void on_signal(int) {
 
 constexpr double kTwipsPerPixel = 15.0;
 
+// Up to this tick interval the event loop reads the X connection once a tick
+// rather than waking for each event.
+constexpr std::chrono::milliseconds kReadEachTickUpTo{50};
+
 int to_pixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 
 }  // namespace
@@ -154,11 +158,15 @@ int X11Platform::event_loop(Ticks ticks) {
         return std::chrono::milliseconds(std::max(1, ms));
     };
     auto next = Clock::now() + interval();
+    // Events are read from the connection only when the wait says there is
+    // something to read: each tick costs as few system calls as it can.
+    int queued = XEventsQueued(display_, QueuedAfterFlush);
     for (;;) {
-        while (XPending(display_)) {
+        while (queued > 0) {
             XEvent e;
             XNextEvent(display_, &e);
             if (handle(e)) return 0;
+            queued = XEventsQueued(display_, QueuedAlready);
         }
         if (watched_resource_failed()) return 0;  // the window was destroyed under us
         if (pending_w_ >= 0) {
@@ -177,18 +185,30 @@ int X11Platform::event_loop(Ticks ticks) {
                     saver_tick(m_, *this, 0);
                 next += interval();
                 if (next < now) next = now + interval();  // no burst of ticks after a stall
+                // What the tick's replies brought along.
+                queued = XEventsQueued(display_, QueuedAlready);
                 continue;
             }
             timeout_ms = static_cast<int>(
                 std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
         }
-        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
-        const int r = poll(fds, g_signal_pipe[0] >= 0 ? 2 : 1, timeout_ms);
-        if (r > 0 && (fds[1].revents & POLLIN)) return 0;
+        XFlush(display_);
+        // Ticking fast, the wait does not wake for what the server sends
+        // (the note that a picture was read comes right after every tick):
+        // the connection is read once a tick instead, so events are handled
+        // within a tick at most.
+        const bool read_each_tick = ticks != Ticks::none && interval() <= kReadEachTickUpTo;
+        pollfd fds[2] = {{g_signal_pipe[0], POLLIN, 0}, {ConnectionNumber(display_), POLLIN, 0}};
+        const nfds_t n = read_each_tick ? 1 : 2;
+        const int r = poll(g_signal_pipe[0] >= 0 ? fds : fds + 1, g_signal_pipe[0] >= 0 ? n : 1, timeout_ms);
+        if (r > 0 && g_signal_pipe[0] >= 0 && (fds[0].revents & POLLIN)) return 0;
+        if (read_each_tick || (r > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))))
+            queued = XEventsQueued(display_, QueuedAfterReading);
     }
 }
 
 bool X11Platform::handle(const XEvent& e) {
+    if (presenter_ && presenter_->take_completion(e)) return false;
     switch (e.type) {
         case Expose:
             if (e.xexpose.window == target_ && presenter_)

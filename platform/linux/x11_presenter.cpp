@@ -54,6 +54,7 @@ Presenter::Presenter(Display* display, Drawable drawable, Visual* visual, int de
     : display_(display), drawable_(drawable), visual_(visual), depth_(depth), shm_wanted_(allow_shm) {
     gc_ = XCreateGC(display_, drawable_, 0, nullptr);
     if (shm_wanted_) shm_wanted_ = XShmQueryExtension(display_) == True;
+    if (shm_wanted_) completion_type_ = XShmGetEventBase(display_) + ShmCompletion;
     red_shift_ = top_bit(visual_->red_mask);
     green_shift_ = top_bit(visual_->green_mask);
     blue_shift_ = top_bit(visual_->blue_mask);
@@ -69,6 +70,7 @@ Presenter::~Presenter() {
 
 void Presenter::free_image() {
     if (!image_) return;
+    wait_until_read();
     if (shm_ok_) {
         XShmDetach(display_, &shm_);
         XSync(display_, False);
@@ -156,11 +158,33 @@ void Presenter::convert(const Surface& picture, const Rect& r) {
     }
 }
 
-void Presenter::put(const Rect& r) {
-    if (shm_ok_)
+bool Presenter::take_completion(const XEvent& e) {
+    if (completion_type_ < 0 || e.type != completion_type_) return false;
+    if (reinterpret_cast<const XShmCompletionEvent&>(e).drawable != drawable_) return false;
+    in_flight_ = false;
+    return true;
+}
+
+void Presenter::wait_until_read() {
+    if (!in_flight_) return;
+    XEvent e;
+    // Usually the event is in by now; if not, once the server has answered
+    // a round trip it has surely handled the put (or failed it, and then no
+    // event comes at all).
+    if (!XCheckTypedEvent(display_, completion_type_, &e)) {
+        XSync(display_, False);
+        XCheckTypedEvent(display_, completion_type_, &e);
+    }
+    in_flight_ = false;
+}
+
+void Presenter::put(const Rect& r, bool last) {
+    if (shm_ok_) {
+        // The last put of a picture asks to be told when the image was read.
         XShmPutImage(display_, drawable_, gc_, image_, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
-                     static_cast<unsigned>(r.h), False);
-    else
+                     static_cast<unsigned>(r.h), last ? True : False);
+        if (last) in_flight_ = true;
+    } else
         XPutImage(display_, drawable_, gc_, image_, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
                   static_cast<unsigned>(r.h));
 }
@@ -173,30 +197,30 @@ void Presenter::present(const Surface& picture, std::span<const Rect> changed) {
         all = true;
     }
     if (!image_) return;
+    wait_until_read();
     if (all) {
         convert(picture, whole);
-        put(whole);
+        put(whole, true);
     } else {
-        for (const Rect& c : changed) {
-            const Rect r = intersect(c, whole);
+        std::size_t last = changed.size();
+        for (std::size_t i = 0; i < changed.size(); ++i)
+            if (!intersect(changed[i], whole).empty()) last = i;
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            const Rect r = intersect(changed[i], whole);
             if (r.empty()) continue;
             convert(picture, r);
-            put(r);
+            put(r, i == last);
         }
     }
-    // A shared image is written again next tick: the server must be done
-    // with it first.
-    if (shm_ok_)
-        XSync(display_, False);
-    else
-        XFlush(display_);
+    XFlush(display_);
 }
 
 void Presenter::repaint(const Rect& r0) {
     if (!image_) return;
     const Rect r = intersect(r0, Rect{0, 0, width_, height_});
     if (r.empty()) return;
-    put(r);
+    wait_until_read();
+    put(r, true);
     XFlush(display_);
 }
 

@@ -30,6 +30,9 @@ public:
     void present(const Surface& picture, std::span<const Rect> changed);
     // Puts the kept image's part `r` again (an Expose).
     void repaint(const Rect& r);
+    // A shared-memory put is done with the image once the server says so;
+    // the event loop hands that event here. True when it was this image's.
+    bool take_completion(const XEvent& e);
 
     bool using_shm() const { return shm_ok_; }
     int width() const { return width_; }
@@ -39,7 +42,9 @@ private:
     void make_image(int width, int height);
     void free_image();
     void convert(const Surface& picture, const Rect& r);
-    void put(const Rect& r);
+    void put(const Rect& r, bool last);
+    // Before the image is written again: the server has read it.
+    void wait_until_read();
 
     Display* display_;
     Drawable drawable_;
@@ -48,6 +53,8 @@ private:
     GC gc_ = nullptr;
     bool shm_wanted_;
     bool shm_ok_ = false;
+    int completion_type_ = -1;
+    bool in_flight_ = false;  // the server may still be reading the shared image
     XImage* image_ = nullptr;
     XShmSegmentInfo shm_{};
     int width_ = 0;

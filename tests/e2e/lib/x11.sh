@@ -11,9 +11,11 @@ x11_init() {
     mkdir -p "$XDG_CONFIG_HOME"
 }
 
-# The colours of the colour sheet other than black and white, as #RRGGBB.
+# The colours of the colour sheet other than black and white, as #RRGGBB,
+# from its XPM text (one file, or one a frame).
 sheet_colours() {
-    grep -oE '^"[^"]+ c #[0-9A-Fa-f]{6}"' "$POMU_SOURCE_DIR/assets/colour_sheet.xpm" |
+    find "$POMU_SOURCE_DIR/assets" -name 'colour*.xpm' -exec cat {} + |
+        grep -oE '^"[^"]+ c #[0-9A-Fa-f]{6}"' |
         grep -oE '#[0-9A-Fa-f]{6}' | tr 'a-f' 'A-F' | grep -vE '^#(000000|FFFFFF)$' | sort -u
 }
 

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# CPU time of the Linux program and of the X server while it runs, next to
+# the same for Debian's desktop penguins (fifteen sprites walking over the
+# desktop), side by side in one run under Xvfb at 1920 x 1080 with a frame
+# every 20 ms. Not a test: it prints the figures.
+#   tests/e2e/measure_linux_cpu.sh [BUILD_DIR] [SECONDS]
+# BUILD_DIR defaults to build/linux, SECONDS to 10.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+export POMU_SOURCE_DIR=${POMU_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
+export POMU_BUILD_DIR=${1:-${POMU_BUILD_DIR:-$POMU_SOURCE_DIR/build/linux}}
+SECONDS_MEASURED=${2:-10}
+export POMU_E2E_OUT=${POMU_E2E_OUT:-$POMU_BUILD_DIR/e2e-out}
+. "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
+. "$POMU_SOURCE_DIR/tests/e2e/lib/x11.sh"
+e2e_init measure_linux_cpu
+x11_init
+command -v xpenguins >/dev/null || { echo "xpenguins is not installed (Debian package xpenguins)" >&2; exit 1; }
+[ -x "$POMUSAVER" ] || { echo "no $POMUSAVER: build first" >&2; exit 1; }
+
+HZ=$(getconf CLK_TCK)
+# CPU time of a process so far, user + system, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+
+# measure NAME COMMAND...: starts it on a fresh 1920x1080 Xvfb, lets it
+# settle for 2 s, then takes the client's and the server's CPU time over
+# SECONDS_MEASURED seconds.
+measure() {
+    local name=$1
+    shift
+    start_xvfb 1920x1080x24 || exit 1
+    "$@" >"$E2E_OUT/$name.log" 2>&1 &
+    local pid=$!
+    e2e_track "$pid"
+    sleep 2
+    if ! alive "$pid"; then
+        echo "$name did not keep running:" >&2
+        cat "$E2E_OUT/$name.log" >&2
+        exit 1
+    fi
+    local c0 s0 c1 s1
+    c0=$(cpu_ticks "$pid")
+    s0=$(cpu_ticks "$E2E_XVFB_PID")
+    sleep "$SECONDS_MEASURED"
+    c1=$(cpu_ticks "$pid")
+    s1=$(cpu_ticks "$E2E_XVFB_PID")
+    screenshot "$E2E_OUT/$name.png"
+    kill "$pid" "$E2E_XVFB_PID" 2>/dev/null
+    wait "$pid" "$E2E_XVFB_PID" 2>/dev/null
+    RESULT_CLIENT=$(awk -v t=$((c1 - c0)) -v hz="$HZ" 'BEGIN { printf "%.2f", t / hz }')
+    RESULT_SERVER=$(awk -v t=$((s1 - s0)) -v hz="$HZ" 'BEGIN { printf "%.2f", t / hz }')
+    RESULT_TOTAL=$(awk -v a="$RESULT_CLIENT" -v b="$RESULT_SERVER" 'BEGIN { printf "%.2f", a + b }')
+}
+
+measure pomusaver "$POMUSAVER" --root --count 15 --delay 20000 --background 0
+ours=("$RESULT_CLIENT" "$RESULT_SERVER" "$RESULT_TOTAL")
+measure xpenguins xpenguins -n 15 -m 20 -q
+peer=("$RESULT_CLIENT" "$RESULT_SERVER" "$RESULT_TOTAL")
+
+printf 'CPU seconds over %s s, Xvfb 1920x1080x24, a frame every 20 ms\n' "$SECONDS_MEASURED"
+printf '%-44s %8s %8s %8s\n' "" client "X server" total
+printf '%-44s %8s %8s %8s\n' "pomusaver --root --count 15 --delay 20000" "${ours[@]}"
+printf '%-44s %8s %8s %8s\n' "xpenguins -n 15 -m 20" "${peer[@]}"
+awk -v a="${ours[2]}" -v b="${peer[2]}" 'BEGIN {
+    if (b > 0) printf "ours / peer (total): %.2f (target: at most 0.50)\n", a / b
+    else print "the peer used no measurable CPU time"
+}'
