@@ -1,7 +1,8 @@
 # The full-screen saver under Wine: a borderless top-most "SAVER Screen"
 # window over the whole screen with bears walking on black; a key, a click
 # or (in mouse mode 0) a movement ends it and frees the cursor; in mouse
-# mode 1 a movement does not; a second start is refused while it runs.
+# mode 1 a movement does not; a second start is refused while it runs;
+# WM_CLOSE and WM_ENDSESSION free the cursor too.
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
 . "$POMU_SOURCE_DIR/tests/e2e/lib/wine.sh"
 e2e_init saver_windows
@@ -85,6 +86,19 @@ xdotool mousemove 262 288
 sleep 0.3
 xdotool mousemove 288 262
 check "moving the mouse ends it, as in mode 0" wait_for 10 saver_ended
+saver_stop
+
+# --- other ways to end: the cursor trap goes with the saver -----------------------------
+check "the saver starts for WM_CLOSE" saver_start "kage mode" 0 "mouse mode" 1
+wine "$PROBE" close "SAVER Screen" >/dev/null 2>&1
+check "WM_CLOSE ends the saver" wait_for 10 saver_ended
+check "the cursor is free after WM_CLOSE" wait_for 10 cursor_free
+saver_stop
+
+check "the saver starts for WM_ENDSESSION" saver_start "kage mode" 0 "mouse mode" 1
+wine "$PROBE" endsession "SAVER Screen" >/dev/null 2>&1
+trap_lifted() { [ "$(clip_rect)" != "$TRAP_RECT" ]; }
+check "WM_ENDSESSION lifts the cursor trap" wait_for 10 trap_lifted
 saver_stop
 
 e2e_finish

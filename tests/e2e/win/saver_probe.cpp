@@ -10,6 +10,8 @@
 //                                    and reports how long the saver took to end
 //   saver_probe nowindow SCR         starts SCR /p with a handle of no window and
 //                                    reports how long it took to end
+//   saver_probe close CAPTION        asks that top-level window to close (WM_CLOSE)
+//   saver_probe endsession CAPTION   tells that window the session ends (WM_ENDSESSION)
 #include <windows.h>
 
 #include <cstdio>
@@ -189,6 +191,20 @@ int cmd_nowindow(const wchar_t* scr) {
     return 0;
 }
 
+int cmd_message(const wchar_t* caption, bool close) {
+    HWND w = FindWindowW(nullptr, caption);
+    out("found", w ? 1 : 0);
+    if (!w) return 1;
+    if (close) {
+        PostMessageW(w, WM_CLOSE, 0, 0);
+    } else {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+        SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -198,5 +214,7 @@ int wmain(int argc, wchar_t** argv) {
     if (argc >= 3 && std::wcscmp(argv[1], L"preview") == 0)
         return cmd_preview(argv[2], argc >= 4 ? static_cast<DWORD>(_wtoi(argv[3])) : 1000);
     if (argc >= 3 && std::wcscmp(argv[1], L"nowindow") == 0) return cmd_nowindow(argv[2]);
+    if (argc >= 3 && std::wcscmp(argv[1], L"close") == 0) return cmd_message(argv[2], true);
+    if (argc >= 3 && std::wcscmp(argv[1], L"endsession") == 0) return cmd_message(argv[2], false);
     return 2;
 }
