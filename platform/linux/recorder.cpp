@@ -23,7 +23,6 @@
 namespace pomu::recorder {
 namespace {
 
-constexpr int kTransparent = 255;  // palette index of "as the frame before"
 constexpr std::int64_t kShortestFrameMs = 20;
 
 // Time on the GIF's clock, in hundredths of a second, ties to even, so that
@@ -38,6 +37,8 @@ struct GifWriter::Impl {
     std::int32_t height = 0;
     std::array<Pixel, 255> palette{};
     int palette_size = 0;
+    int map_size = 256;      // the GIF's colour table: a power of two above palette_size
+    int transparent = 255;   // its last entry: "as the frame before"
     // A small cache from pixel to palette index.
     struct Slot {
         Pixel key = 0xFFFFFFFFu;  // never a pixel: the top byte of a pixel is 0
@@ -82,7 +83,7 @@ struct GifWriter::Impl {
         gcb.DisposalMode = DISPOSE_DO_NOT;
         gcb.UserInputFlag = false;
         gcb.DelayTime = std::max(1, centiseconds(end_ms) - centiseconds(pending_start));
-        gcb.TransparentColor = pending_first ? NO_TRANSPARENT_COLOR : kTransparent;
+        gcb.TransparentColor = pending_first ? NO_TRANSPARENT_COLOR : transparent;
         GifByteType ext[4];
         const size_t n = EGifGCBToExtension(&gcb, ext);
         const Rect& r = pending_rect;
@@ -114,16 +115,23 @@ bool GifWriter::open(const std::string& path, std::int32_t width, std::int32_t h
     Impl& s = *impl_;
     s.width = width;
     s.height = height;
-    // The colours to keep first, then an even spread (six levels a channel)
-    // in what room is left.
-    for (Pixel c : colours) {
-        if (s.palette_size >= 255 - 216) break;
-        if (std::find(s.palette.begin(), s.palette.begin() + s.palette_size, c) == s.palette.begin() + s.palette_size)
-            s.palette[static_cast<std::size_t>(s.palette_size++)] = c;
-    }
-    for (int r = 0; r < 6; ++r)
-        for (int g = 0; g < 6; ++g)
-            for (int b = 0; b < 6; ++b) s.palette[static_cast<std::size_t>(s.palette_size++)] = rgb(r * 51, g * 51, b * 51);
+    // The colours to keep exactly; when they are too many for the table, the
+    // first of them and an even spread (six levels a channel) for the rest.
+    // A small table makes small frames.
+    std::vector<Pixel> exact;
+    for (Pixel c : colours)
+        if (std::find(exact.begin(), exact.end(), c) == exact.end()) exact.push_back(c);
+    const bool spread = exact.size() > 255;
+    if (spread) exact.resize(255 - 216);
+    for (Pixel c : exact) s.palette[static_cast<std::size_t>(s.palette_size++)] = c;
+    if (spread)
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b)
+                    s.palette[static_cast<std::size_t>(s.palette_size++)] = rgb(r * 51, g * 51, b * 51);
+    s.map_size = 2;
+    while (s.map_size < s.palette_size + 1) s.map_size *= 2;
+    s.transparent = s.map_size - 1;
 
     // Made like any other file of the user's (giflib's own open keeps it
     // private to the owner).
@@ -146,8 +154,10 @@ bool GifWriter::open(const std::string& path, std::int32_t width, std::int32_t h
         map[static_cast<std::size_t>(i)] = {static_cast<GifByteType>(p >> 16), static_cast<GifByteType>(p >> 8),
                                             static_cast<GifByteType>(p)};
     }
-    ColorMapObject* cmap = GifMakeMapObject(256, map.data());
-    const bool ok = cmap && EGifPutScreenDesc(s.gif, width, height, 8, 0, cmap) != GIF_ERROR;
+    int bits = 1;
+    while ((1 << bits) < s.map_size) ++bits;
+    ColorMapObject* cmap = GifMakeMapObject(s.map_size, map.data());
+    const bool ok = cmap && EGifPutScreenDesc(s.gif, width, height, bits, 0, cmap) != GIF_ERROR;
     if (cmap) GifFreeMapObject(cmap);
     // Loop for ever.
     static const GifByteType kNetscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
@@ -222,7 +232,7 @@ void GifWriter::frame(const Surface& picture, std::span<const Rect> changed, std
         std::uint8_t* shown = s.shown.data() + static_cast<std::ptrdiff_t>(y) * s.width;
         for (std::int32_t x = r.x; x < r.x + r.w; ++x) {
             const std::uint8_t i = s.index_of(row[x]);
-            *out++ = i == shown[x] ? static_cast<std::uint8_t>(kTransparent) : i;
+            *out++ = i == shown[x] ? static_cast<std::uint8_t>(s.transparent) : i;
             shown[x] = i;
         }
     }
@@ -354,7 +364,17 @@ int run_recorder(const HackCommandLine& line) {
     load_options(m.options, platform);
     load_sheets(m.scene);
     std::string error;
-    if (!gif.open(line.record_file, line.width, line.height, sheet_colours(m.scene), error))
+    // The sheets' colours, then the desktop's as far as they go (a picture
+    // of many colours is drawn in an even spread of them).
+    std::vector<Pixel> colours = sheet_colours(m.scene);
+    if (m.options.kage_mode >= 1 && m.options.kage_mode <= 3 && platform.desktop.width() > 0) {
+        std::map<Pixel, std::int64_t> used;
+        for (std::int32_t y = 0; y < std::min(platform.desktop.height(), line.height); ++y)
+            for (std::int32_t x = 0; x < std::min(platform.desktop.width(), line.width); ++x)
+                if (++used[platform.desktop.at(x, y)] == 1 && used.size() > 256) break;
+        for (const auto& [p, n] : used) colours.push_back(p);
+    }
+    if (!gif.open(line.record_file, line.width, line.height, colours, error))
         return fail("cannot write " + line.record_file + ": " + error);
 
     const std::int64_t interval_ms = std::max<std::int16_t>(1, m.options.tick_interval);
