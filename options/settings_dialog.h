@@ -15,8 +15,6 @@
 
 namespace pomu {
 
-inline constexpr std::string_view kSettingsDialogCaption = "Plimsay wobbet Saver";
-
 // Every control of frmSet, in the order of the control table. The value is
 // also the control's identifier on platforms that number their controls
 // (the platform adds kSettingsControlIdBase).

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "app/main.h"
 #include "assets/pictures.h"
 #include "options/settings_dialog.h"
 #include "platform/win32/resource.h"
@@ -38,11 +39,9 @@ bool focusable(ControlKind k) {
 }  // namespace
 
 struct SettingsWindow {
-    Win32Platform* platform = nullptr;
     frmSet* model = nullptr;
     HWND hwnd = nullptr;
     std::array<HWND, kSetControlCount> controls{};
-    std::array<HFONT, kSetControlCount> control_fonts{};
     std::vector<HFONT> fonts;
     std::map<Pixel, HBRUSH> brushes;
     HICON icon_big = nullptr;
@@ -591,7 +590,8 @@ void fit_text(HWND control, const ControlSpec& spec) {
     if (boxed) width += GetSystemMetrics(SM_CXMENUCHECK) + GetSystemMetrics(SM_CXEDGE) * 2 + 2;
     RECT now;
     GetClientRect(control, &now);
-    if (width > now.right) SetWindowPos(control, nullptr, 0, 0, width, now.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (width > now.right)
+        SetWindowPos(control, nullptr, 0, 0, width, now.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void register_classes(HINSTANCE instance, HBRUSH form_brush, HICON icon, HICON small_icon) {
@@ -651,7 +651,6 @@ void Win32Platform::open_settings_dialog(frmSet& dialog) {
     InitCommonControlsEx(&icc);
 
     auto w = std::unique_ptr<SettingsWindow, void (*)(SettingsWindow*)>(new SettingsWindow, &destroy_settings);
-    w->platform = this;
     w->model = &dialog;
     HDC screen = GetDC(nullptr);
     w->dpi_x = GetDeviceCaps(screen, LOGPIXELSX);
@@ -677,7 +676,7 @@ void Win32Platform::open_settings_dialog(frmSet& dialog) {
     TwipsPoint at = dialog.place_on_screen(GetSystemMetrics(SM_CXSCREEN) * tpp_x,
                                            GetSystemMetrics(SM_CYSCREEN) * tpp_y, outer_w * tpp_x, outer_h * tpp_y);
 
-    std::wstring caption = widen(kSettingsDialogCaption);
+    std::wstring caption = widen(kSettingsCaption);
     HWND hwnd = CreateWindowExW(ex_style, kDialogClass, caption.c_str(), style, twips_to_pixels(at.left, w->dpi_x),
                                 twips_to_pixels(at.top, w->dpi_y), outer_w, outer_h, nullptr, nullptr, instance(),
                                 w.get());
@@ -707,7 +706,6 @@ void Win32Platform::open_settings_dialog(frmSet& dialog) {
         if (!c) continue;
         if (spec.font.named) {
             HFONT f = make_font(*w, spec.font);
-            w->control_fonts[static_cast<std::size_t>(spec.id)] = f;
             SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
         }
         fit_text(c, spec);
