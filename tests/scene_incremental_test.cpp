@@ -103,6 +103,21 @@ TEST(SceneIncremental, EqualsTheReferenceAfterEveryTick) {
     }
 }
 
+// The built-in sheets, whatever their art, in the busiest mode.
+TEST(SceneIncremental, BuiltInSheetsEqualTheReference) {
+    Pair s;
+    const Options o{15, 0, 20, 1, 3, 2};
+    set_up(s.inc, s.inc_p, 500, 400, o, 8);
+    set_up(s.ref, s.ref_p, 500, 400, o, 8);
+    for (Module1* m : {&s.inc, &s.ref}) {
+        load_sheets(m->scene);
+        m->scene.full_refresh = true;
+    }
+    ASSERT_EQ(s.inc.scene.pat0.width(), 1020);
+    ASSERT_EQ(s.inc.scene.pat13.height(), 85);
+    run_side_by_side(s, 800 / kTickDivisor, "built_in_sheets");
+}
+
 TEST(SceneIncremental, OnlyTheFirstPictureIsPresentedWhole) {
     Pair s;
     set_up(s.inc, s.inc_p, 640, 480, {15, 0, 20, 0, 3, 50}, 3);
