@@ -11,12 +11,10 @@ x11_init() {
     mkdir -p "$XDG_CONFIG_HOME"
 }
 
-# The colours of the colour sheet other than black and white, as #RRGGBB,
-# from its XPM text (one file, or one a frame).
+# The colours of the colour sheet other than black and white, as #RRGGBB:
+# tan, dark brown and light tan.
 sheet_colours() {
-    find "$POMU_SOURCE_DIR/assets" -name 'colour*.xpm' -exec cat {} + |
-        grep -oE '^"[^"]+ c #[0-9A-Fa-f]{6}"' |
-        grep -oE '#[0-9A-Fa-f]{6}' | tr 'a-f' 'A-F' | grep -vE '^#(000000|FFFFFF)$' | sort -u
+    printf '%s\n' '#A5845A' '#BDA573' '#D6B584'
 }
 
 # The number of pixels of PICTURE in the sheets' colours.
