@@ -688,6 +688,8 @@ void Win32Platform::open_settings_dialog(frmSet& dialog) {
     SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(w->icon_big));
     SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(w->icon_small));
 
+    using SetWindowThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+    auto set_window_theme = system_function<SetWindowThemeFn>(L"uxtheme.dll", "SetWindowTheme");
     // Containers come before their controls in the table.
     for (const ControlSpec& spec : settings_controls()) {
         Made made = control_class(spec);
@@ -708,6 +710,11 @@ void Win32Platform::open_settings_dialog(frmSet& dialog) {
             HFONT f = make_font(*w, spec.font);
             SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
         }
+        // Visual styles draw check boxes, option buttons and frame titles in
+        // the theme's colours; these keep the classic look, which honours
+        // the table's text colours.
+        if (spec.kind == ControlKind::check || spec.kind == ControlKind::option || spec.kind == ControlKind::frame)
+            if (set_window_theme) set_window_theme(c, L"", L"");
         fit_text(c, spec);
         if (spec.kind == ControlKind::hscroll) {
             SCROLLINFO si{};
