@@ -77,7 +77,9 @@ TEST(HackCommandLine, RunsAndTargets) {
             EXPECT_EQ(line.target, c.target);
             EXPECT_EQ(line.window_id, c.window_id);
         }
-        if (c.run == LineRun::error) EXPECT_FALSE(line.error.empty());
+        if (c.run == LineRun::error) {
+            EXPECT_FALSE(line.error.empty());
+        }
     }
 }
 
@@ -106,7 +108,9 @@ TEST(HackCommandLine, SystemSwitchesGoToMainWithADecimalHandle) {
         SCOPED_TRACE(c.name);
         const HackCommandLine line = parse(c.args);
         EXPECT_EQ(line.run, c.run) << line.error;
-        if (c.run == LineRun::system_switch) EXPECT_EQ(line.system_args, c.system_args);
+        if (c.run == LineRun::system_switch) {
+            EXPECT_EQ(line.system_args, c.system_args);
+        }
     }
 }
 
