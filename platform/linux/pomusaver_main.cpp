@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
     x11::install_signal_handlers();
     Display* display = XOpenDisplay(line.display ? line.display->c_str() : nullptr);
     if (!display) {
-        std::fprintf(stderr, "pomusaver: cannot open the display %s\n",
+        std::fprintf(stderr,
+                     "pomusaver: cannot open the display %s (without a display, --record FILE.gif --frames N "
+                     "--size WxH records the bears to a file)\n",
                      line.display ? line.display->c_str() : (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)"));
         return 1;
     }
