@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "options/options.h"
 #include "platform/platform.h"
@@ -188,6 +189,71 @@ void frmSet::scroll(SetControl c, ScrollAction action, std::int16_t position) {
 
 void frmSet::close_from_system() {
     if (loaded_) close_settings(0);
+}
+
+namespace {
+
+bool takes_focus(ControlKind k) {
+    return k == ControlKind::check || k == ControlKind::option || k == ControlKind::hscroll ||
+           k == ControlKind::button;
+}
+
+std::vector<SetControl> by_tab_place(std::vector<SetControl> controls) {
+    std::sort(controls.begin(), controls.end(), [](SetControl a, SetControl b) {
+        return control_spec(a).tab_index < control_spec(b).tab_index;
+    });
+    return controls;
+}
+
+}  // namespace
+
+std::optional<SetControl> frmSet::next_focus(std::optional<SetControl> from, bool backwards) const {
+    std::vector<SetControl> all;
+    bool any_selected = false;
+    for (const ControlSpec& spec : kControls) {
+        if (!takes_focus(spec.kind)) continue;
+        all.push_back(spec.id);
+        if (spec.kind == ControlKind::option && value(spec.id)) any_selected = true;
+    }
+    std::vector<SetControl> seq;
+    bool first_option = true;
+    for (SetControl c : by_tab_place(all)) {
+        if (!enabled(c) || !visible(c)) continue;
+        if (control_spec(c).kind == ControlKind::option) {
+            bool take = any_selected ? value(c) != 0 : first_option;
+            first_option = false;
+            if (!take) continue;
+        }
+        seq.push_back(c);
+    }
+    if (seq.empty()) return std::nullopt;
+    if (!from) return backwards ? seq.back() : seq.front();
+    // By tab place, so that a control outside the sequence (a disabled one,
+    // an option button that is not selected) still has a next and a last.
+    const int place = control_spec(*from).tab_index;
+    if (backwards) {
+        for (auto it = seq.rbegin(); it != seq.rend(); ++it)
+            if (control_spec(*it).tab_index < place) return *it;
+        return seq.back();
+    }
+    for (SetControl c : seq)
+        if (control_spec(c).tab_index > place) return c;
+    return seq.front();
+}
+
+std::optional<SetControl> frmSet::next_option(SetControl from, bool backwards) const {
+    const ControlSpec& spec = control_spec(from);
+    if (spec.kind != ControlKind::option) return std::nullopt;
+    std::vector<SetControl> group;
+    for (const ControlSpec& s : kControls)
+        if (s.kind == ControlKind::option && s.container == spec.container && (s.id == from || enabled(s.id)))
+            group.push_back(s.id);
+    group = by_tab_place(group);
+    auto it = std::find(group.begin(), group.end(), from);
+    if (group.size() < 2) return std::nullopt;
+    std::size_t i = static_cast<std::size_t>(it - group.begin());
+    i = backwards ? (i + group.size() - 1) % group.size() : (i + 1) % group.size();
+    return group[i];
 }
 
 void frmSet::hscroll1_Change() {

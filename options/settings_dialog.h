@@ -151,6 +151,16 @@ public:
     // Escape, Alt+F4 or a close from the system: like CANCEL.
     void close_from_system();
 
+    // --- keyboard focus ------------------------------------------------------------
+    // The control Tab (or Shift+Tab) moves the focus to from `from` (none: the
+    // form itself), by tab place: enabled, visible controls that take the
+    // focus, and of the option buttons only the selected one (the first by
+    // tab place when none is). None when no control can take it.
+    std::optional<SetControl> next_focus(std::optional<SetControl> from, bool backwards) const;
+    // An arrow key on an option button: the next enabled one in its frame,
+    // round the end; the platform focuses it and clicks it.
+    std::optional<SetControl> next_option(SetControl from, bool backwards) const;
+
     // --- handlers ---------------------------------------------------------------
     void hscroll1_Change();
     void Check3_Click();

@@ -295,6 +295,51 @@ TEST(ShowSettings, OpensOnceAfterThePendingEvents) {
     EXPECT_EQ(o->platform.calls_starting("open_settings_dialog").size(), 1u);
 }
 
+TEST(KeyboardFocus, TabWalksTheTabOrderSkippingWhatCannotTakeTheFocus) {
+    const std::optional<C> none{};
+    const struct {
+        const char* name;
+        Store store;
+        std::optional<C> from;
+        bool backwards;
+        std::optional<C> expected;
+    } cases[] = {
+        {"the form itself: the first place, Check1", {}, none, false, C::Check1},
+        {"Check1 -> CANCEL", {}, C::Check1, false, C::Command0},
+        {"CANCEL -> OK", {}, C::Command0, false, C::Command1},
+        {"OK -> HScroll2 (frames and labels take no focus)", {}, C::Command1, false, C::HScroll2},
+        {"HScroll2 -> HScroll1", {}, C::HScroll2, false, C::HScroll1},
+        {"HScroll1 -> the selected Option1", {}, C::HScroll1, false, C::Option1},
+        {"Option1 -> Check2 (the other option buttons are passed over)", {}, C::Option1, false, C::Check2},
+        {"Check2 -> Check3 while HScroll3 is disabled", {}, C::Check2, false, C::Check3},
+        {"Check2 -> HScroll3 while it is enabled", {{"pomu djf", "1"}}, C::Check2, false, C::HScroll3},
+        {"Check3, the last place, -> round to Check1", {}, C::Check3, false, C::Check1},
+        {"HScroll1 -> the selected Option3", {{"kage mode", "3"}}, C::HScroll1, false, C::Option3},
+        {"no option selected: the first one takes its turn", {{"kage mode", "7"}}, C::HScroll1, false, C::Option1},
+        {"kage_mode 0: the disabled option buttons are passed over", {{"kage mode", "0"}}, C::HScroll1, false,
+         C::Check2},
+        {"backwards: Check1 -> Check3", {}, C::Check1, true, C::Check3},
+        {"backwards: Check2 -> Option1", {}, C::Check2, true, C::Option1},
+        {"backwards from the form: the last place", {}, none, true, C::Check3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto o = open_with(c.store);
+        EXPECT_EQ(o->dialog->next_focus(c.from, c.backwards), c.expected);
+    }
+}
+
+TEST(KeyboardFocus, ArrowsMoveRoundTheOptionButtonsOfAFrame) {
+    auto o = open_with({});
+    frmSet& d = *o->dialog;
+    EXPECT_EQ(d.next_option(C::Option1, false), C::Option2);
+    EXPECT_EQ(d.next_option(C::Option3, false), C::Option1);
+    EXPECT_EQ(d.next_option(C::Option1, true), C::Option3);
+    EXPECT_EQ(d.next_option(C::Check1, false), std::nullopt) << "only option buttons";
+    d.click(C::Check2);  // disables the three
+    EXPECT_EQ(d.next_option(C::Option1, false), std::nullopt);
+}
+
 TEST(Timer1, Picture2ForTheFirstSecondThenTheyAlternate) {
     auto o = open_with({});
     frmSet& d = *o->dialog;

@@ -31,11 +31,6 @@ COLORREF colorref(Pixel p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0
 
 int control_id(SetControl c) { return kSettingsControlIdBase + static_cast<int>(c); }
 
-bool focusable(ControlKind k) {
-    return k == ControlKind::check || k == ControlKind::option || k == ControlKind::hscroll ||
-           k == ControlKind::button;
-}
-
 }  // namespace
 
 struct SettingsWindow {
@@ -128,76 +123,16 @@ struct SettingsWindow {
         }
     }
 
-    // The controls that take the focus, in tab order: enabled and visible,
-    // and of the option buttons only the selected one (or the first, when
-    // none is selected).
-    std::vector<SetControl> tab_sequence() const {
-        std::vector<const ControlSpec*> specs;
-        for (const ControlSpec& spec : settings_controls())
-            if (focusable(spec.kind)) specs.push_back(&spec);
-        std::sort(specs.begin(), specs.end(),
-                  [](const ControlSpec* a, const ControlSpec* b) { return a->tab_index < b->tab_index; });
-        bool any_selected = false;
-        for (const ControlSpec* s : specs)
-            if (s->kind == ControlKind::option && model->value(s->id)) any_selected = true;
-        std::vector<SetControl> out;
-        bool first_option = true;
-        for (const ControlSpec* s : specs) {
-            if (!model->enabled(s->id) || !model->visible(s->id)) continue;
-            if (s->kind == ControlKind::option) {
-                bool take = any_selected ? model->value(s->id) != 0 : first_option;
-                first_option = false;
-                if (!take) continue;
-            }
-            out.push_back(s->id);
-        }
-        return out;
-    }
-
     void move_focus(HWND from, bool backwards) {
-        std::vector<SetControl> seq = tab_sequence();
-        if (seq.empty()) return;
-        std::optional<SetControl> now = control_of(from);
-        std::size_t at = seq.size();
-        if (now) {
-            const int place = control_spec(*now).tab_index;
-            // The next one by tab place, also when the current control itself
-            // is not in the sequence (an option button that is not selected).
-            for (std::size_t i = 0; i < seq.size(); ++i)
-                if (control_spec(seq[i]).tab_index >= place) {
-                    at = i;
-                    break;
-                }
-            if (at < seq.size() && seq[at] == *now) {
-                at = backwards ? (at + seq.size() - 1) % seq.size() : (at + 1) % seq.size();
-            } else if (backwards) {
-                at = (at + seq.size() - 1) % seq.size();
-            } else if (at == seq.size()) {
-                at = 0;
-            }
-        } else {
-            at = backwards ? seq.size() - 1 : 0;
-        }
-        SetFocus(window_of(seq[at]));
+        std::optional<SetControl> next = model->next_focus(control_of(from), backwards);
+        if (next) SetFocus(window_of(*next));
     }
 
-    // Arrow keys on an option button move to the next one in its frame and
-    // select it.
     void move_option(SetControl from, bool backwards) {
-        std::vector<SetControl> group;
-        const ControlSpec& spec = control_spec(from);
-        for (const ControlSpec& s : settings_controls())
-            if (s.kind == ControlKind::option && s.container == spec.container && model->enabled(s.id))
-                group.push_back(s.id);
-        std::sort(group.begin(), group.end(), [](SetControl a, SetControl b) {
-            return control_spec(a).tab_index < control_spec(b).tab_index;
-        });
-        auto it = std::find(group.begin(), group.end(), from);
-        if (it == group.end() || group.size() < 2) return;
-        std::size_t i = static_cast<std::size_t>(it - group.begin());
-        i = backwards ? (i + group.size() - 1) % group.size() : (i + 1) % group.size();
-        SetFocus(window_of(group[i]));
-        model->click(group[i]);
+        std::optional<SetControl> next = model->next_option(from, backwards);
+        if (!next) return;
+        SetFocus(window_of(*next));
+        model->click(*next);
         after_event();
     }
 };
