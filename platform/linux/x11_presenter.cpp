@@ -134,15 +134,25 @@ void Presenter::make_image(int width, int height) {
             std::calloc(static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(height), 1));
     }
     const bool native_order = (image_->byte_order == LSBFirst) == host_is_little_endian();
+    const unsigned long colour_bits = visual_->red_mask | visual_->green_mask | visual_->blue_mask;
+    alpha_ = depth_ == 32 ? static_cast<std::uint32_t>(~colour_bits & 0xFFFFFFFFul) : 0;
     direct_ = image_->bits_per_pixel == 32 && native_order && visual_->red_mask == 0xFF0000 &&
               visual_->green_mask == 0xFF00 && visual_->blue_mask == 0xFF;
 }
 
 void Presenter::convert(const Surface& picture, const Rect& r) {
-    if (direct_) {
+    if (direct_ && !alpha_) {
         for (int y = r.y; y < r.y + r.h; ++y) {
             char* dst = image_->data + static_cast<std::ptrdiff_t>(y) * image_->bytes_per_line + r.x * 4;
             std::memcpy(dst, picture.row(y) + r.x, static_cast<std::size_t>(r.w) * 4);
+        }
+        return;
+    }
+    if (direct_) {
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            auto* dst = reinterpret_cast<std::uint32_t*>(image_->data + static_cast<std::ptrdiff_t>(y) * image_->bytes_per_line) + r.x;
+            const Pixel* src = picture.row(y) + r.x;
+            for (int x = 0; x < r.w; ++x) dst[x] = src[x] | alpha_;
         }
         return;
     }
@@ -150,7 +160,7 @@ void Presenter::convert(const Surface& picture, const Rect& r) {
         const Pixel* src = picture.row(y);
         for (int x = r.x; x < r.x + r.w; ++x) {
             const Pixel p = src[x];
-            const unsigned long v = place((p >> 16) & 0xFF, red_bits_, red_shift_) |
+            const unsigned long v = alpha_ | place((p >> 16) & 0xFF, red_bits_, red_shift_) |
                                     place((p >> 8) & 0xFF, green_bits_, green_shift_) |
                                     place(p & 0xFF, blue_bits_, blue_shift_);
             XPutPixel(image_, x, y, v);

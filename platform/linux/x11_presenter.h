@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <cstdint>
 #include <span>
 
 #include "scene/surface.h"
@@ -60,6 +61,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool direct_ = false;  // the image's pixels are laid out as ours: rows are copied as they are
+    std::uint32_t alpha_ = 0;  // bits of a depth-32 visual outside the colours: set, so the picture is opaque
     int red_shift_ = 0, green_shift_ = 0, blue_shift_ = 0;  // else: where each channel's top bit goes
     int red_bits_ = 0, green_bits_ = 0, blue_bits_ = 0;
 };

@@ -3,13 +3,15 @@
 # the same for Debian's desktop penguins (fifteen sprites walking over the
 # desktop), side by side in one run under Xvfb at 1920 x 1080 with a frame
 # every 20 ms. Not a test: it prints the figures.
-#   tests/e2e/measure_linux_cpu.sh [BUILD_DIR] [SECONDS]
-# BUILD_DIR defaults to build/linux, SECONDS to 10.
+#   tests/e2e/measure_linux_cpu.sh [BUILD_DIR] [SECONDS] [BEARS]
+# BUILD_DIR defaults to build/linux, SECONDS to 10, BEARS to 15 (as many as
+# the peer's sprites).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 export POMU_SOURCE_DIR=${POMU_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
 export POMU_BUILD_DIR=${1:-${POMU_BUILD_DIR:-$POMU_SOURCE_DIR/build/linux}}
 SECONDS_MEASURED=${2:-10}
+BEARS=${3:-15}
 export POMU_E2E_OUT=${POMU_E2E_OUT:-$POMU_BUILD_DIR/e2e-out}
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
 . "$POMU_SOURCE_DIR/tests/e2e/lib/x11.sh"
@@ -52,14 +54,14 @@ measure() {
     RESULT_TOTAL=$(awk -v a="$RESULT_CLIENT" -v b="$RESULT_SERVER" 'BEGIN { printf "%.2f", a + b }')
 }
 
-measure pomusaver "$POMUSAVER" --root --count 15 --delay 20000 --background 0
+measure pomusaver "$POMUSAVER" --root --count "$BEARS" --delay 20000 --background 0
 ours=("$RESULT_CLIENT" "$RESULT_SERVER" "$RESULT_TOTAL")
 measure xpenguins xpenguins -n 15 -m 20 -q
 peer=("$RESULT_CLIENT" "$RESULT_SERVER" "$RESULT_TOTAL")
 
 printf 'CPU seconds over %s s, Xvfb 1920x1080x24, a frame every 20 ms\n' "$SECONDS_MEASURED"
 printf '%-44s %8s %8s %8s\n' "" client "X server" total
-printf '%-44s %8s %8s %8s\n' "pomusaver --root --count 15 --delay 20000" "${ours[@]}"
+printf '%-44s %8s %8s %8s\n' "pomusaver --root --count $BEARS --delay 20000" "${ours[@]}"
 printf '%-44s %8s %8s %8s\n' "xpenguins -n 15 -m 20" "${peer[@]}"
 awk -v a="${ours[2]}" -v b="${peer[2]}" 'BEGIN {
     if (b > 0) printf "ours / peer (total): %.2f (target: at most 0.50)\n", a / b

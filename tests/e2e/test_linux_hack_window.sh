@@ -53,6 +53,20 @@ for presenter in shm plain; do
     stop_host
 done
 
+# A window of a 32-bit visual with alpha, as a compositing host may give:
+# drawn in its own visual, opaque.
+check "[argb] a host window of depth 32" start_host 400x300 --argb 1
+check "[argb] the hack starts in it" start_hack "$E2E_OUT/err-argb.txt" --window-id "$HOST_WID" --background 0
+check "[argb] it draws bears there" wait_for_bears 10 "$E2E_OUT/argb.png"
+opaque() {  # every pixel of the window has its alpha bits set
+    host_cmd transparent && grep -q '^transparent 0$' "$E2E_OUT/host.out"
+}
+check "[argb] opaque" opaque
+check "[argb] no X error" is_empty_file "$E2E_OUT/err-argb.txt"
+kill -TERM "$PID"
+check "[argb] SIGTERM ends it" ends_within 1 "$PID"
+stop_host
+
 # The window destroyed under it: it ends, quietly.
 check "a host window" start_host 320x240
 check "the hack starts in it" start_hack "$E2E_OUT/err-destroy.txt" --window-id "$HOST_WID"

@@ -1,15 +1,19 @@
 // A stand-in for a screen-saver host in the end-to-end tests:
-//   x11_host WxH [--fill RRGGBB] [--screenshot RRGGBB]
-// makes a plain window at 0,0 (white, or filled with the given colour),
+//   x11_host WxH [--fill RRGGBB] [--screenshot RRGGBB] [--argb 1]
+// makes a plain window at 0,0 (white, or filled with the given colour; with
+// --argb in a 32-bit visual with alpha, as a compositing host may give),
 // optionally with a picture of the "desktop" in the _SCREENSAVER_SCREENSHOT
 // property that a host puts there, prints the window's id, then follows
 // commands on stdin, one a line, answering each with "ok":
 //   resize W H   destroy   quit
+//   transparent  (prints "transparent N": pixels of the window whose bits
+//                outside the visual's colours are not all set)
 //   x11_host --close ID
 // asks the window ID to close, as a window manager does (WM_DELETE_WINDOW).
 // X errors are printed to stderr.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +57,9 @@ int main(int argc, char** argv) {
     if (std::sscanf(argv[1], "%ux%u", &w, &h) != 2 || !w || !h) return 2;
     long screenshot = -1;
     long fill = 0xFFFFFF;
+    bool argb = false;
     for (int i = 2; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--argb") == 0) argb = true;
         if (std::strcmp(argv[i], "--screenshot") == 0) screenshot = std::strtol(argv[i + 1], nullptr, 16);
         if (std::strcmp(argv[i], "--fill") == 0) fill = std::strtol(argv[i + 1], nullptr, 16);
     }
@@ -63,8 +69,21 @@ int main(int argc, char** argv) {
     XSetWindowAttributes attrs{};
     attrs.override_redirect = True;
     attrs.background_pixel = static_cast<unsigned long>(fill);  // a 24-bit TrueColor screen
-    const Window win = XCreateWindow(d, root, 0, 0, w, h, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                     CWOverrideRedirect | CWBackPixel, &attrs);
+    Window win = 0;
+    XVisualInfo vi{};
+    if (argb && XMatchVisualInfo(d, screen, 32, TrueColor, &vi)) {
+        attrs.background_pixel |= 0xFF000000ul;
+        attrs.border_pixel = 0;
+        attrs.colormap = XCreateColormap(d, root, vi.visual, AllocNone);
+        win = XCreateWindow(d, root, 0, 0, w, h, 0, 32, InputOutput, vi.visual,
+                            CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWColormap, &attrs);
+    } else if (argb) {
+        std::fprintf(stderr, "x11_host: no 32-bit visual\n");
+        return 1;
+    } else {
+        win = XCreateWindow(d, root, 0, 0, w, h, 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWOverrideRedirect | CWBackPixel, &attrs);
+    }
     XStoreName(d, win, "x11_host");
     if (screenshot >= 0) {
         const unsigned sw = static_cast<unsigned>(DisplayWidth(d, screen));
@@ -88,6 +107,20 @@ int main(int argc, char** argv) {
         unsigned nw = 0, nh = 0;
         if (std::sscanf(line, "resize %u %u", &nw, &nh) == 2 && nw && nh) {
             XResizeWindow(d, win, nw, nh);
+        } else if (std::strncmp(line, "transparent", 11) == 0) {
+            XWindowAttributes a{};
+            XGetWindowAttributes(d, win, &a);
+            long n = 0;
+            if (XImage* img = XGetImage(d, win, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                        AllPlanes, ZPixmap)) {
+                const unsigned long colour = a.visual->red_mask | a.visual->green_mask | a.visual->blue_mask;
+                const unsigned long extra = a.depth == 32 ? (~colour & 0xFFFFFFFFul) : 0;
+                for (int y = 0; y < a.height; ++y)
+                    for (int x = 0; x < a.width; ++x)
+                        if ((XGetPixel(img, x, y) & extra) != extra) ++n;
+                XDestroyImage(img);
+            }
+            std::printf("transparent %ld\n", n);
         } else if (std::strncmp(line, "destroy", 7) == 0) {
             XDestroyWindow(d, win);
         } else if (std::strncmp(line, "quit", 4) == 0) {
