@@ -486,15 +486,19 @@ void X11Platform::form1_set_parent(std::int32_t host_window) {
 
 // --- desktop and other windows ---------------------------------------------------
 
+// The screen is read once, at the first capture, before the program's window
+// shows; later captures (a window of its own that changed size) copy from
+// that picture rather than from a screen that now shows the bears.
 void X11Platform::copy_root(Surface& dst, std::int32_t src_x, std::int32_t src_y) {
-    const int sw = DisplayWidth(display_, screen_);
-    const int sh = DisplayHeight(display_, screen_);
-    const Rect part = intersect({src_x, src_y, dst.width(), dst.height()}, {0, 0, sw, sh});
-    if (part.empty()) return;
-    Surface piece(part.w, part.h);
-    if (!read_pixels(display_, root_, DefaultVisual(display_, screen_), part.x, part.y, part.w, part.h, piece))
-        return;
-    blit(dst, part.x - src_x, part.y - src_y, part.w, part.h, piece, 0, 0, RasterOp::srccopy);
+    if (!root_taken_) {
+        root_taken_ = true;
+        const int sw = DisplayWidth(display_, screen_);
+        const int sh = DisplayHeight(display_, screen_);
+        root_picture_.resize(sw, sh);
+        if (!read_pixels(display_, root_, DefaultVisual(display_, screen_), 0, 0, sw, sh, root_picture_))
+            root_picture_.resize(0, 0);
+    }
+    blit(dst, 0, 0, dst.width(), dst.height(), root_picture_, src_x, src_y, RasterOp::srccopy);
 }
 
 // A screen-saver host that may show the desktop puts a picture of it on the

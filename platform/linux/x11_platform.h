@@ -97,6 +97,8 @@ private:
     int pending_w_ = -1;  // a new size of the target, applied before the next tick
     int pending_h_ = -1;
     Atom wm_delete_ = 0;
+    bool root_taken_ = false;
+    Surface root_picture_;  // the screen as it was at the first capture
 
     // Form1 (the system's switches).
     bool form1_mapped_ = false;

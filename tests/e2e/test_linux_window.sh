@@ -58,7 +58,14 @@ check "the window opens over it" start_window --background 1 --count 3
 check "it shows bears" wait_for_bears 10 "$E2E_OUT/desktop.png" "$WID"
 over_the_desktop() { [ "$(colour_pixels "$E2E_OUT/desktop.png" 33AA55)" -ge 200000 ]; }
 check "over the desktop's colour" over_the_desktop
+# The desktop goes black behind it, and the window grows: the new part shows
+# the desktop as it was before the window opened, not as it is now.
+stop_host
+xdotool windowsize "$WID" 800 600
+sleep 1
+xwd -id "$WID" -silent | convert xwd:- -crop 100x100+690+490 +repage "$E2E_OUT/grown-corner.png"
+as_it_was() { [ "$(colour_pixels "$E2E_OUT/grown-corner.png" 33AA55)" -ge 5000 ]; }
+check "grown, it shows the desktop as it was" as_it_was
 kill "$PID"
 check "it ends on SIGTERM" ends_within 1 "$PID"
-stop_host
 e2e_finish
