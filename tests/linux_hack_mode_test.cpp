@@ -195,6 +195,7 @@ TEST(HackCommandLine, RecorderValues) {
     EXPECT_EQ(line.width, 1920);
     EXPECT_EQ(line.height, 1080);
     EXPECT_EQ(line.seed, 18446744073709551615ull);
+    EXPECT_FALSE(parse(split("--record o.gif --frames 1 --size 4x4")).seed);
     EXPECT_EQ(line.desktop_file, "d.ppm");
 }
 

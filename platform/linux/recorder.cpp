@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -261,8 +262,8 @@ namespace {
 // to the writer.
 class RecorderPlatform final : public Platform {
 public:
-    RecorderPlatform(const HackCommandLine& line, GifWriter& gif)
-        : settings_(line.overrides), clock_(line.seed), gif_(gif), png_folder_(line.png_frames) {}
+    RecorderPlatform(const HackCommandLine& line, std::uint64_t seed, GifWriter& gif)
+        : settings_(line.overrides), clock_(seed), gif_(gif), png_folder_(line.png_frames) {}
 
     Surface desktop;        // what capture_desktop copies from (empty: nothing, the background stays black)
     std::int64_t now_ms = 0;  // when the picture presented next shows
@@ -348,9 +349,15 @@ int run_recorder(const HackCommandLine& line) {
         std::fprintf(stderr, "pomusaver: %s\n", what.c_str());
         return 1;
     };
-    Module1 m;
+    // Without a seed, each recording is another; the seed it took is told,
+    // so that it can be made again.
+    const std::uint64_t seed =
+        line.seed ? *line.seed
+                  : static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    auto m_owner = std::make_unique<Module1>();
+    Module1& m = *m_owner;
     GifWriter gif;
-    RecorderPlatform platform(line, gif);
+    RecorderPlatform platform(line, seed, gif);
     if (!line.desktop_file.empty()) {
         std::string error;
         if (!linux_files::read_picture(line.desktop_file, platform.desktop, error))
@@ -393,8 +400,9 @@ int run_recorder(const HackCommandLine& line) {
         std::filesystem::remove(line.record_file, ec);
         return fail("cannot write " + line.record_file + ": " + error);
     }
-    std::printf("%s: %d frames of %dx%d, %.2f seconds\n", line.record_file.c_str(), line.frames, line.width,
-                line.height, static_cast<double>(line.frames * interval_ms) / 1000.0);
+    std::printf("%s: %d frames of %dx%d, %.2f seconds, seed %llu\n", line.record_file.c_str(), line.frames,
+                line.width, line.height, static_cast<double>(line.frames * interval_ms) / 1000.0,
+                static_cast<unsigned long long>(seed));
     return 0;
 }
 

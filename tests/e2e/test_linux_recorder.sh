@@ -23,6 +23,15 @@ check "seed 7 again" record "$E2E_OUT/b.gif" --seed 7 --background 0
 check "seed 8" record "$E2E_OUT/c.gif" --seed 8 --background 0
 check "the same seed gives the same file" same "$E2E_OUT/a.gif" "$E2E_OUT/b.gif"
 check "another seed another file" differ "$E2E_OUT/a.gif" "$E2E_OUT/c.gif"
+check "without a seed" record "$E2E_OUT/e.gif" --background 0
+check "without a seed again" record "$E2E_OUT/f.gif" --background 0
+check "without a seed each recording is another" differ "$E2E_OUT/e.gif" "$E2E_OUT/f.gif"
+told_seed() {
+    local seed
+    seed=$("$POMUSAVER" --record "$E2E_OUT/g.gif" --frames 120 --size 480x270 --count 6 --background 0 | grep -oE 'seed [0-9]+$' | cut -d' ' -f2)
+    [ -n "$seed" ] && record "$E2E_OUT/h.gif" --seed "$seed" --background 0 && cmp -s "$E2E_OUT/g.gif" "$E2E_OUT/h.gif"
+}
+check "the seed it tells makes the same recording again" told_seed
 check "it is an animation of many frames" has_frames "$E2E_OUT/a.gif" 60
 convert "$E2E_OUT/a.gif" -coalesce miff:- 2>/dev/null | convert 'miff:-[100]' "$E2E_OUT/a-100.png"
 check "a late frame shows bears" shows_bears "$E2E_OUT/a-100.png" 1500
