@@ -12,5 +12,5 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     exec build/linux/pomusaver --window "$@"
 fi
 out=build/pomusaver-10s.gif
-build/linux/pomusaver --record "$out" --frames 500 --size 800x600 "$@"
+build/linux/pomusaver --record "$out" --frames 500 --delay 20000 --size 800x600 "$@"
 echo "No X display: recorded ten seconds of the saver to $out"
