@@ -79,7 +79,9 @@ TEST(AssetsPictures, DialogPicturesPalettesFigureAndFeet) {
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(right, c.right);
         EXPECT_EQ(bottom, 48) << "feet on the bottom row";
-        if (c.top >= 0) EXPECT_EQ(top, c.top);
+        if (c.top >= 0) {
+            EXPECT_EQ(top, c.top);
+        }
         EXPECT_GE(feet_left, c.feet_left);
         EXPECT_LE(feet_right, c.feet_right);
         for (auto [x, y] : {std::pair{0, 0}, {48, 0}, {0, 48}, {48, 48}})
