@@ -124,16 +124,47 @@ void draw_one(Module1& m, Platform& platform, std::int16_t index, std::int16_t f
 void queue_one(Module1& m, Platform& platform, std::int16_t index, std::int16_t frame, bool mirrored) {
     Scene& s = m.scene;
     const BearState& b = m.bears[static_cast<std::size_t>(index)];
+    // Only the figure's part of the cell: source column e.x lands on b.x + e.x,
+    // or, mirrored, on b.x - e.x.
+    const Rect e = frame >= 0 && frame < static_cast<std::int16_t>(s.frame_extent.size())
+                       ? s.frame_extent[static_cast<std::size_t>(frame)]
+                       : Rect{0, 0, kCellSize, kCellSize};
     Scene::QueuedStamp q;
-    q.x = b.x;
-    q.y = b.y;
-    q.sheet_x = i16(frame * kCellSize);
+    q.x = mirrored ? b.x - e.x : b.x + e.x;
+    q.y = b.y + e.y;
+    q.w = e.w;
+    q.h = e.h;
+    q.sheet_x = i16(frame * kCellSize) + e.x;
+    q.sheet_y = e.y;
     q.mirrored = mirrored;
     q.shadow = draws_shadow(m, platform);
     // A bear draws once a turn and the queue holds a stamp for every slot.
     static_assert(std::tuple_size_v<decltype(Scene::queued)> == std::tuple_size_v<BearTable>);
     s.queued[s.queued_count++] = q;
-    note_covered(s, destination_rect(q.x, q.y, mirrored ? -kCellSize : kCellSize, kCellSize));
+    if (!e.empty()) note_covered(s, destination_rect(q.x, q.y, mirrored ? -q.w : q.w, q.h));
+}
+
+// The smallest rectangle of each cell outside which both sheets are white.
+void find_frame_extents(Scene& s) {
+    for (std::size_t f = 0; f < s.frame_extent.size(); ++f) {
+        const std::int32_t left = static_cast<std::int32_t>(f) * kCellSize;
+        std::int32_t x0 = kCellSize, x1 = -1, y0 = kCellSize, y1 = -1;
+        for (std::int32_t y = 0; y < kCellSize; ++y)
+            for (std::int32_t x = 0; x < kCellSize; ++x) {
+                const std::int32_t sx = left + x;
+                const bool in_mask = sx < s.pat0.width() && y < s.pat0.height();
+                const bool in_colour = sx < s.pat13.width() && y < s.pat13.height();
+                // Past a sheet's edge nothing is read, so nothing is drawn.
+                const bool figure = (in_mask && (s.pat0.at(sx, y) & kColourBits) != kWhite) ||
+                                    (in_colour && (s.pat13.at(sx, y) & kColourBits) != kWhite);
+                if (!figure) continue;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        s.frame_extent[f] = x1 < 0 ? Rect{} : Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
 }
 
 // Rows handled together: every pass over a band (the restore, then each
@@ -156,7 +187,7 @@ void stamp_queued(Scene& s, std::span<const Rect> restore) {
         any = true;
     };
     for (const Rect& r : restore) extend(r.y, r.y + r.h);
-    for (std::size_t i = 0; i < s.queued_count; ++i) extend(s.queued[i].y, s.queued[i].y + kCellSize);
+    for (std::size_t i = 0; i < s.queued_count; ++i) extend(s.queued[i].y, s.queued[i].y + s.queued[i].h);
     top = std::max(top, 0);
     bottom = std::min(bottom, std::max(s.scr_work.height(), s.scr_bkg.height()));
     for (std::int32_t y0 = top; y0 < bottom; y0 += kBandRows) {
@@ -167,13 +198,14 @@ void stamp_queued(Scene& s, std::span<const Rect> restore) {
         }
         for (std::size_t i = 0; i < s.queued_count; ++i) {
             const Scene::QueuedStamp& q = s.queued[i];
-            const std::int32_t a = std::max(q.y, y0), b = std::min(q.y + kCellSize, y1);
-            if (a >= b) continue;
+            const std::int32_t a = std::max(q.y, y0), b = std::min(q.y + q.h, y1);
+            if (a >= b || q.w <= 0) continue;
+            const std::int32_t sy = q.sheet_y + (a - q.y);
             if (q.shadow)
-                blit_sprite_and_shadow(s.scr_work, s.scr_bkg, q.x, a, kCellSize, b - a, s.pat0, s.pat13, q.sheet_x,
-                                       a - q.y, q.mirrored);
+                blit_sprite_and_shadow(s.scr_work, s.scr_bkg, q.x, a, q.w, b - a, s.pat0, s.pat13, q.sheet_x, sy,
+                                       q.mirrored);
             else
-                blit_sprite(s.scr_work, q.x, a, kCellSize, b - a, s.pat0, s.pat13, q.sheet_x, a - q.y, q.mirrored);
+                blit_sprite(s.scr_work, q.x, a, q.w, b - a, s.pat0, s.pat13, q.sheet_x, sy, q.mirrored);
         }
     }
     s.queued_count = 0;
@@ -290,6 +322,7 @@ void render_frame(Module1& m, Platform& platform) {
         cover_disjoint(s.covered_last, {}, copy, s.restore);
     }
     s.full_refresh = false;
+    if (full) find_frame_extents(s);
 
     // The bears' turns in slot order, with their random draws; the pixels
     // follow in one banded pass. Sheets of two different sizes (never the

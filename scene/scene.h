@@ -43,15 +43,26 @@ struct Scene {
     Rect presented_last;
     // This tick's stamps, queued by the bears' turns and then carried out
     // band by band (see render_frame); one a bear at most.
+    // A stamp covers only its frame's figure extent: x is the column on which
+    // source column sheet_x lands (mirrored: the picture extends left of it),
+    // y the top row, on which source row sheet_y lands.
     struct QueuedStamp {
         std::int32_t x = 0;
         std::int32_t y = 0;
-        std::int32_t sheet_x = 0;  // the cell's left column
+        std::int32_t w = 0;
+        std::int32_t h = 0;
+        std::int32_t sheet_x = 0;
+        std::int32_t sheet_y = 0;
         bool mirrored = false;
         bool shadow = false;
     };
     std::array<QueuedStamp, 16> queued{};
     std::size_t queued_count = 0;
+    // Where each frame's figure lies in its cell. Outside it both sheets are
+    // white, where the sprite and shadow pairs leave every pixel as it was,
+    // so the incremental path draws, restores and presents only this part.
+    // Found from the sheets whenever a tick redoes the whole picture.
+    std::array<Rect, 12> frame_extent{};
 };
 
 // Frames of the sheets: twelve cells of 85 x 85 side by side.
