@@ -118,6 +118,26 @@ TEST(SceneIncremental, BuiltInSheetsEqualTheReference) {
     run_side_by_side(s, 800 / kTickDivisor, "built_in_sheets");
 }
 
+// The incremental path draws only the part of a cell that holds a figure.
+// A stray pixel in one sheet alone (the colour sheet not white where the mask
+// is, or the mask black where the colour sheet is white) still changes the
+// picture there, so it must count as part of the figure.
+TEST(SceneIncremental, StrayPixelsAtTheCellEdgesCountAsFigure) {
+    Pair s;
+    const Options o{15, 0, 20, 1, 3, 2};
+    set_up(s.inc, s.inc_p, 420, 300, o, 5);
+    set_up(s.ref, s.ref_p, 420, 300, o, 5);
+    for (Module1* m : {&s.inc, &s.ref}) {
+        testing::strip_sheets(m->scene, 30, 50);
+        for (int f = 0; f < 12; ++f) {
+            m->scene.pat13.at(f * 85 + 0, 0) = testing::kTan;    // colour only, top-left corner
+            m->scene.pat0.at(f * 85 + 84, 84) = kBlack;          // mask only, bottom-right corner
+        }
+        m->scene.full_refresh = true;
+    }
+    run_side_by_side(s, 400 / kTickDivisor, "stray_pixels");
+}
+
 TEST(SceneIncremental, OnlyTheFirstPictureIsPresentedWhole) {
     Pair s;
     set_up(s.inc, s.inc_p, 640, 480, {15, 0, 20, 0, 3, 50}, 3);
