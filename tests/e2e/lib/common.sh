@@ -64,19 +64,23 @@ alive() { kill -0 "$1" 2>/dev/null; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # Starts Xvfb on a free display of its own (screen WxHxD), exports DISPLAY.
+# The server picks the display number itself (-displayfd), so tests that
+# start at the same moment never end up sharing one.
 start_xvfb() {  # start_xvfb [WxHxD]
     local screen=${1:-1024x768x24}
-    local n
-    for n in $(shuf -i 120-899 -n 40); do
-        [ -e "/tmp/.X$n-lock" ] && continue
-        [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset >"$E2E_OUT/xvfb.log" 2>&1 &
+    local numfile="$E2E_OUT/xvfb.display"
+    local try
+    for try in 1 2 3; do
+        : >"$numfile"
+        Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$numfile" >"$E2E_OUT/xvfb.log" 2>&1 &
         local pid=$!
         e2e_track "$pid"
-        export DISPLAY=":$n"
-        if wait_for 10 xdpyinfo -display ":$n" >/dev/null 2>&1; then
-            E2E_XVFB_PID=$pid
-            return 0
+        if wait_for 20 grep -q '^[0-9][0-9]*$' "$numfile"; then
+            export DISPLAY=":$(head -n 1 "$numfile")"
+            if alive "$pid" && wait_for 10 xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
+                E2E_XVFB_PID=$pid
+                return 0
+            fi
         fi
         kill "$pid" 2>/dev/null
     done
