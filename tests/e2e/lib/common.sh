@@ -12,6 +12,7 @@ e2e_init() {
     E2E_OUT="${POMU_E2E_OUT:-${POMU_BUILD_DIR:-.}/e2e-out}/$E2E_NAME"
     rm -rf "$E2E_OUT"
     mkdir -p "$E2E_OUT"
+    E2E_OUT=$(cd "$E2E_OUT" && pwd)  # Wine wants an absolute prefix
     trap e2e_cleanup EXIT
     trap 'exit 130' INT TERM
 }
