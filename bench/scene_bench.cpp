@@ -1,7 +1,7 @@
 // One tick of the scene (spawn + frame) on the incremental path and on the
 // whole-buffer reference, side by side, at three screen sizes, with 15 bears
-// in kage_mode 0 and 3; and the floor: a plain memcpy of exactly the bytes
-// the incremental path changed.
+// of the built-in art in kage_mode 0 and 3; and the floor: a plain memcpy of
+// exactly the bytes the incremental path changed.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,7 +10,7 @@
 
 #include "app/module1.h"
 #include "scene/scene.h"
-#include "tests/fake_platform.h"
+#include "tests/scene_test_support.h"
 
 namespace {
 
@@ -21,24 +21,6 @@ struct QuietPlatform : testing::FakePlatform {
     void form1_present(const Surface&, std::span<const Rect>) override {}
 };
 
-// Sheets with lopsided figures in every cell, obeying the sheets' pairing
-// rule (white around the figure in both).
-void bench_sheets(Scene& s) {
-    s.pat0.resize(1020, 85);
-    s.pat13.resize(1020, 85);
-    s.pat0.fill(kWhite);
-    s.pat13.fill(kWhite);
-    for (int f = 0; f < 12; ++f)
-        for (int row = 0; row < 85; ++row)
-            for (int col = 0; col < 85; ++col) {
-                const int dx = col - 30 - 2 * f, dy = row - 50 + f;
-                if (dx * dx * 3 + dy * dy * 2 < 2600 + 90 * f) {
-                    s.pat0.at(f * 85 + col, row) = kBlack;
-                    s.pat13.at(f * 85 + col, row) = rgb(189, 165, 115) ^ static_cast<Pixel>(col * 3 + row);
-                }
-            }
-}
-
 struct Setup {
     Module1 m;
     QuietPlatform p;
@@ -47,19 +29,11 @@ struct Setup {
 std::unique_ptr<Setup> make_scene(std::int16_t w, std::int16_t h, std::int16_t kage) {
     auto s = std::make_unique<Setup>();
     Module1& m = s->m;
-    m.area.saver_active = kTrue;
-    m.area.scr_w = w;
-    m.area.scr_h = h;
-    m.area.zone_left = static_cast<std::int16_t>(w / 5);
-    m.area.zone_right = static_cast<std::int16_t>(w * 4 / 5);
-    m.area.fall_min_speed = 5;
+    testing::set_area(m, w, h);
     m.options = Options{15, 0, 20, 1, kage, 50};
-    m.scene.scr_bkg.resize(w, h);
-    m.scene.scr_work.resize(w, h);
-    bench_sheets(m.scene);
-    s->p.desktop.resize(w, h);
-    for (std::int32_t y = 0; y < h; ++y)
-        for (std::int32_t x = 0; x < w; ++x) s->p.desktop.at(x, y) = static_cast<Pixel>(x * 977 + y * 131) & kColourBits;
+    // The built-in art, as the saver draws it.
+    load_sheets(m.scene);
+    s->p.desktop = testing::patterned(w, h);
     init_scene(m, s->p);
     // Let the bears come into view before measuring.
     for (int t = 0; t < 400; ++t) {
