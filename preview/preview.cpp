@@ -7,23 +7,11 @@
 #include <cmath>
 #include <limits>
 
+#include "app/int16.h"
 #include "preview/preview_picture.h"
 #include "scene/scene.h"
 
 namespace pomu {
-namespace {
-
-// Round to the nearest integer, ties to even. A host window larger than 16
-// bits of twips can hold is drawn at the largest size they hold, instead of
-// ending the program.
-std::int16_t to_int16(double v) {
-    double r = std::nearbyint(v);
-    r = std::clamp(r, double(std::numeric_limits<std::int16_t>::min()),
-                   double(std::numeric_limits<std::int16_t>::max()));
-    return static_cast<std::int16_t>(r);
-}
-
-}  // namespace
 
 void preview_start(Module1& m, Platform& platform, std::int32_t arg_window) {
     Rect32 host{};
@@ -35,6 +23,8 @@ void preview_start(Module1& m, Platform& platform, std::int32_t arg_window) {
     a.win_left = 0;
     a.win_top = 0;
     const ScreenMetrics screen = platform.screen_metrics();
+    // A host window larger than 16 bits of twips can hold is drawn at the
+    // largest size they hold, instead of ending the program.
     a.scr_w = to_int16(double(host.right - host.left) * screen.twips_per_pixel_x);
     a.scr_h = to_int16(double(host.bottom - host.top) * screen.twips_per_pixel_y);
 

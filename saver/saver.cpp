@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/int16.h"
 #include "scene/bears.h"
 #include "scene/scene.h"
 
@@ -32,20 +33,6 @@ struct FallThreshold {
 };
 constexpr FallThreshold kFallThresholds[] = {{30, 5}, {60, 8}};
 constexpr std::int16_t kFallMinSpeedRarest = 10;
-
-// Round to the nearest integer, ties to even, held as 16 bits (values out of
-// range stand at the nearest end).
-std::int16_t to_int16(double v) {
-    double r = std::nearbyint(v);
-    r = std::clamp(r, double(std::numeric_limits<std::int16_t>::min()),
-                   double(std::numeric_limits<std::int16_t>::max()));
-    return static_cast<std::int16_t>(r);
-}
-
-std::int16_t to_int16(std::int32_t v) {
-    return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, std::numeric_limits<std::int16_t>::min(),
-                                                              std::numeric_limits<std::int16_t>::max()));
-}
 
 Point16 stored(const Point32& p) { return {to_int16(p.x), to_int16(p.y)}; }
 
@@ -185,6 +172,18 @@ void saver_tick(Module1& m, Platform& platform, std::int16_t tick_cause) {
 
     m.samples.last_caret = stored(m.samples.caret_now);
     m.samples.last_cursor = stored(m.samples.cursor_now);
+}
+
+void Timer1_Timer(Module1& m, Platform& platform) {
+    if (m.area.saver_active == kTrue) saver_tick(m, platform, 0);
+}
+
+void Form_Click(Module1& m, Platform& platform) {
+    if (m.area.saver_active == kTrue) saver_tick(m, platform, 1);
+}
+
+void picfocus_KeyDown(Module1& m, Platform& platform) {
+    if (m.area.saver_active == kTrue) saver_tick(m, platform, 1);
 }
 
 }  // namespace pomu

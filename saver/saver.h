@@ -21,4 +21,12 @@ void start_saver(Module1& m, Platform& platform);
 // One tick: tick_cause 0 for the timer, 1 for a click or a key press.
 void saver_tick(Module1& m, Platform& platform, std::int16_t tick_cause);
 
+// Form1's event handlers, which the platform calls for the tick of Timer1, a
+// click on Form1 and a key pressed on picfocus. Each runs saver_tick (cause
+// 0, 1 and 1) only while the full-screen saver runs, so in every other mode
+// they do nothing.
+void Timer1_Timer(Module1& m, Platform& platform);
+void Form_Click(Module1& m, Platform& platform);
+void picfocus_KeyDown(Module1& m, Platform& platform);
+
 }  // namespace pomu

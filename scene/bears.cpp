@@ -3,23 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "app/int16.h"
 #include "app/module1.h"
 #include "scene/bears.h"
 
 namespace pomu {
-namespace {
-
-// A real value stored as a 16-bit field: rounded to the nearest integer,
-// ties to the even neighbour (the default rounding mode), and kept inside
-// the 16-bit range so that an oversized screen cannot wrap a bear round.
-std::int16_t store16(double v) {
-    const double r = std::nearbyint(v);
-    if (r <= std::numeric_limits<std::int16_t>::min()) return std::numeric_limits<std::int16_t>::min();
-    if (r >= std::numeric_limits<std::int16_t>::max()) return std::numeric_limits<std::int16_t>::max();
-    return static_cast<std::int16_t>(r);
-}
-
-}  // namespace
 
 std::int16_t slots_in_use(std::int16_t bear_count) {
     if (bear_count <= 0) return 0;
@@ -36,13 +24,13 @@ void spawn_bears(Module1& m, Platform& platform) {
 
         // Speed, 5 to 11.
         m.rng.reseed(platform.clock_reading());
-        b.speed = store16(5 + std::floor(m.rng.draw() * 7));
+        b.speed = to_int16(5 + std::floor(m.rng.draw() * 7));
 
         // Lane: the top lies anywhere within lane i, lifted by 30 pixels. The
         // lane height is a real number, not an integer division.
         m.rng.reseed(platform.clock_reading());
         const double lane_h = scr_h / m.options.bear_count;
-        b.y = store16(lane_h * i + std::floor(m.rng.draw() * lane_h) - 30);
+        b.y = to_int16(lane_h * i + std::floor(m.rng.draw() * lane_h) - 30);
 
         // Side, drawn without a re-seed of its own.
         const double side = std::floor(m.rng.draw() * 2);
@@ -52,17 +40,17 @@ void spawn_bears(Module1& m, Platform& platform) {
         m.rng.reseed(platform.clock_reading());
         const double lead_in = std::floor(m.rng.draw() * scr_w / 3);
         if (side == 0) {
-            b.x = store16(-85 - lead_in);
+            b.x = to_int16(-85 - lead_in);
             b.dir = 1;
         } else {
-            b.x = store16((scr_w + 85) + lead_in);
+            b.x = to_int16((scr_w + 85) + lead_in);
             b.dir = 2;
         }
 
         // Start delay: 0 keeps the slot idle for another tick, 1 to 4 puts
         // the bear in play at that point of the walking cycle.
         m.rng.reseed(platform.clock_reading());
-        b.step = store16(std::floor(m.rng.draw() * 5));
+        b.step = to_int16(std::floor(m.rng.draw() * 5));
 
         b.fall = 0;
         b.pause = 1;

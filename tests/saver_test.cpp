@@ -144,6 +144,33 @@ TEST(SaverTick, EveryTickSpawnsDrawsAndSamplesBeforeDeciding) {
     EXPECT_EQ(s.fake.calls, expected);
 }
 
+// Form1's three handlers tick only while the saver runs: in the preview
+// (saver_active False) the timer, clicks and keys change nothing.
+TEST(SaverHandlers, TickOnlyWhileTheSaverRuns) {
+    struct Case {
+        const char* name;
+        void (*handler)(Module1&, Platform&);
+        bool opens_check;  // a click or a key wakes; a quiet timer tick does not
+    };
+    const Case cases[] = {
+        {"Timer1_Timer", &Timer1_Timer, false},
+        {"Form_Click", &Form_Click, true},
+        {"picfocus_KeyDown", &picfocus_KeyDown, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningSaver s;
+        s.fake.password_result = 0;
+        s.m.area.saver_active = kFalse;
+        c.handler(s.m, s.fake);
+        EXPECT_TRUE(s.fake.calls.empty()) << "nothing runs outside the saver";
+        s.m.area.saver_active = kTrue;
+        c.handler(s.m, s.fake);
+        EXPECT_EQ(s.fake.calls_starting("form1_present").size(), 1u) << "one frame";
+        EXPECT_EQ(s.checks(), c.opens_check ? 1u : 0u);
+    }
+}
+
 // Whether one tick opens the password check, by mouse_mode and what changed
 // since the last sample.
 TEST(SaverTick, WakeRuleByMouseMode) {

@@ -181,8 +181,8 @@ int X11Platform::event_loop(Ticks ticks) {
             if (now >= next) {
                 if (ticks == Ticks::scene)
                     hack_tick(m_, *this);
-                else if (m_.area.saver_active == kTrue)
-                    saver_tick(m_, *this, 0);
+                else
+                    Timer1_Timer(m_, *this);
                 next += interval();
                 if (next < now) next = now + interval();  // no burst of ticks after a stall
                 // What the tick's replies brought along.
@@ -234,11 +234,11 @@ bool X11Platform::handle(const XEvent& e) {
                 KeySym sym = XLookupKeysym(const_cast<XKeyEvent*>(&e.xkey), 0);
                 return sym == XK_q || sym == XK_Q || sym == XK_Escape;
             }
-            if (role_ == Role::form1 && m_.area.saver_active == kTrue) saver_tick(m_, *this, 1);
+            if (role_ == Role::form1) picfocus_KeyDown(m_, *this);
             return false;
         case ButtonPress:
             if (role_ == Role::own_window) return true;
-            if (role_ == Role::form1 && m_.area.saver_active == kTrue) saver_tick(m_, *this, 1);
+            if (role_ == Role::form1) Form_Click(m_, *this);
             return false;
         default: return false;
     }

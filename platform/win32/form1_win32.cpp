@@ -151,11 +151,9 @@ struct Form1Window {
         ClipCursor(&trap.rect);
     }
 
-    bool saver_running() const { return platform->module().area.saver_active == kTrue; }
-
-    void tick(std::int16_t cause) {
-        if (saver_running()) saver_tick(platform->module(), *platform, cause);
-    }
+    void Timer1_Timer() { pomu::Timer1_Timer(platform->module(), *platform); }
+    void Form_Click() { pomu::Form_Click(platform->module(), *platform); }
+    void picfocus_KeyDown() { pomu::picfocus_KeyDown(platform->module(), *platform); }
 
     HCURSOR pointer() const { return custom_pointer && invisible ? invisible : LoadCursorW(nullptr, IDC_ARROW); }
 
@@ -189,8 +187,8 @@ LRESULT CALLBACK focus_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-            // picfocus_KeyDown: the key and its shift state do not matter.
-            if (Form1Window* w = form_of(GetParent(hwnd))) w->tick(1);
+            // The key and its shift state do not matter.
+            if (Form1Window* w = form_of(GetParent(hwnd))) w->picfocus_KeyDown();
             return 0;
         case WM_SYSCHAR:
             return 0;  // no menu beep for Alt keys
@@ -231,11 +229,11 @@ LRESULT CALLBACK form1_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
-            w->tick(1);  // Form_Click
+            w->Form_Click();
             return 0;
         case WM_TIMER:
             if (wp == kTimer1Id) {
-                w->tick(0);  // Timer1_Timer
+                w->Timer1_Timer();
             } else if (wp == kHostCheckId && w->host && !IsWindow(w->host)) {
                 // The host went without taking its child along.
                 DestroyWindow(hwnd);
