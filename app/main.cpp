@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/report_text.h"
 #include "options/settings_dialog.h"
 #include "preview/preview.h"
 #include "saver/saver.h"
@@ -21,7 +22,7 @@ Mode Main(Module1& m, Platform& platform, std::string_view args) {
 
     CommandLine line = cut_command_line(args);
     if (line.handle_out_of_range)
-        platform.report("pomuSaver: the window handle in \"" + std::string(args) +
+        platform.report("pomuSaver: the window handle in \"" + report_excerpt(args) +
                         "\" lies outside the 32-bit range; using 0.");
     const std::string& s = line.switch_text;
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string>
 
+#include "app/report_text.h"
 #include "platform/platform.h"
 
 namespace pomu {
@@ -56,7 +57,7 @@ void load_options(Options& options, Platform& platform) {
             platform.read_setting(kApplication, kSection, spec.key, option_to_text(spec.default_value));
         std::optional<std::int16_t> value = option_from_text(text);
         if (!value) {
-            platform.report("pomuSaver: the stored option \"" + std::string(spec.key) + "\" holds \"" + text +
+            platform.report("pomuSaver: the stored option \"" + std::string(spec.key) + "\" holds \"" + report_excerpt(text) +
                             "\", which is not a whole number from -32768 to 32767; using its default " +
                             option_to_text(spec.default_value) + ".");
             value = spec.default_value;

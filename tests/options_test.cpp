@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_platform.h"
+#include "app/report_text.h"
 #include "options/options.h"
 
 namespace pomu {
@@ -64,6 +65,29 @@ TEST(LoadOptions, UnreadableTextFallsBackToTheDefaultAndIsReportedOnce) {
         EXPECT_NE(p.reports[0].find(std::string("\"") + c.text + "\""), std::string::npos);
         EXPECT_EQ((p.store[{"pomuSaver", "Option", "pomu speed"}]), c.text);  // left untouched
     }
+}
+
+TEST(LoadOptions, AReportQuotesAShortPrintableExcerptOfTheStoredText) {
+    FakePlatform p;
+    const std::string stored = "\x1b[2J" + std::string(500, '9') + "\n";
+    put(p, "kage mode", stored);
+    Options o;
+    load_options(o, p);
+    EXPECT_EQ(o.kage_mode, 1);
+    ASSERT_EQ(p.reports.size(), 1u);
+    const std::string& line = p.reports[0];
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << "no escape sequence reaches the report";
+    EXPECT_NE(line.find("\"?[2J999"), std::string::npos);
+    EXPECT_NE(line.find("...\""), std::string::npos) << "a cut is marked";
+    EXPECT_LT(line.size(), 200u);
+    EXPECT_EQ((p.store[{"pomuSaver", "Option", "kage mode"}]), stored);
+}
+
+TEST(ReportExcerpt, CutsAtACharacterBoundary) {
+    // 59 ASCII characters, then a three-byte character across the limit of 60.
+    const std::string text = std::string(59, 'a') + "\xe3\x81\x8f" + "tail";
+    EXPECT_EQ(report_excerpt(text), std::string(59, 'a') + "...");
+    EXPECT_EQ(report_excerpt("short"), "short");
 }
 
 TEST(LoadOptions, BearCountAboveFifteenIsUsedAsFifteenOtherValuesPassUnchanged) {
