@@ -229,8 +229,12 @@ LRESULT CALLBACK form1_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
             w->Form_Click();
             return 0;
+        case WM_XBUTTONUP:
+            w->Form_Click();
+            return TRUE;
         case WM_TIMER:
             if (wp == kTimer1Id) {
                 w->Timer1_Timer();
@@ -360,7 +364,9 @@ void Win32Platform::form1_load() {
                               nullptr, nullptr, instance_, nullptr);
     if (!w->hwnd) return;
     SetWindowLongPtrW(w->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w.get()));
-    w->picfocus = CreateWindowExW(0, kFocusClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 0, 30,
+    // picfocus starts left of the client area, where the saver start puts it
+    // too: the preview, which never places it, must not show it.
+    w->picfocus = CreateWindowExW(0, kFocusClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, -50, 0, 30,
                                   30, w->hwnd, nullptr, instance_, nullptr);
     SetTimer(w->hwnd, kTimer1Id, kTimer1StoredInterval, nullptr);
     form1_ = std::move(w);

@@ -273,8 +273,10 @@ void load_icons(SettingsWindow& w, HINSTANCE instance) {
         if (w.icon_small) DestroyIcon(w.icon_small);
         w.icon_big = icon_from_picture(big);
         w.icon_small = icon_from_picture(small);
-        w.own_icons = true;
     }
+    // Icons loaded without LR_SHARED are the dialog's to destroy, as are
+    // the ones made from the picture.
+    w.own_icons = true;
 }
 
 // --- the two picture boxes -------------------------------------------------------

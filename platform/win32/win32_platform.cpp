@@ -169,7 +169,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     auto module = std::make_unique<pomu::Module1>();
     pomu::win32::Win32Platform platform(instance, *module);
     pomu::Mode mode = pomu::Main(*module, platform, pomu::win32::argument_text());
-    // The program lives on while one of its windows is open.
+    // The program lives on while one of its windows is open. A saver whose
+    // window could not be made ends here, and its cursor trap with it.
+    if (mode == pomu::Mode::saver && !platform.has_open_window()) platform.clip_cursor(nullptr);
     if (mode == pomu::Mode::refused || !platform.has_open_window()) return 0;
     return platform.run_event_loop();
 }
