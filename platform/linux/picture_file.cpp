@@ -10,8 +10,14 @@
 #include <fstream>
 #include <vector>
 
+#include "saver/hack_mode.h"
+
 namespace pomu::linux_files {
 namespace {
+
+// No drawing area is larger, so a larger picture is refused before anything
+// is allocated for it: a header alone cannot ask for gigabytes.
+constexpr long kMaxSide = kMaxDrawingSide;
 
 bool read_ppm(const std::string& path, Surface& out, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -27,14 +33,28 @@ bool read_ppm(const std::string& path, Surface& out, std::string& error) {
         return static_cast<bool>(in >> v);
     };
     long w = 0, h = 0, maxval = 0;
-    if (magic != "P6" || !token(w) || !token(h) || !token(maxval) || w < 1 || h < 1 || w > 65535 || h > 65535 ||
-        maxval < 1 || maxval > 65535) {
+    if (magic != "P6" || !token(w) || !token(h) || !token(maxval) || w < 1 || h < 1 || maxval < 1 ||
+        maxval > 65535) {
         error = "not a binary PPM";
+        return false;
+    }
+    if (w > kMaxSide || h > kMaxSide) {
+        error = "the picture is larger than " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide);
         return false;
     }
     in.get();  // the one blank after the header
     const std::size_t sample = maxval > 255 ? 2 : 1;  // two bytes a sample, the high one first
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3 * sample);
+    const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3 * sample;
+    // The pixels must be in the file before room is made for them.
+    const std::streampos start = in.tellg();
+    in.seekg(0, std::ios::end);
+    const std::streamoff left = in.tellg() - start;
+    in.seekg(start);
+    if (left < static_cast<std::streamoff>(size)) {
+        error = "the PPM is cut short";
+        return false;
+    }
+    std::vector<unsigned char> bytes(size);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
         error = "the PPM is cut short";
         return false;
@@ -82,9 +102,9 @@ bool read_picture(const std::string& path, Surface& out, std::string& error) {
         error = image.message;
         return false;
     }
-    if (image.width < 1 || image.height < 1 || image.width > 65535 || image.height > 65535) {
+    if (image.width < 1 || image.height < 1 || image.width > kMaxSide || image.height > kMaxSide) {
         png_image_free(&image);
-        error = "the picture's size is out of range";
+        error = "the picture is larger than " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide);
         return false;
     }
     image.format = PNG_FORMAT_RGB;

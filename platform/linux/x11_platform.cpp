@@ -256,6 +256,18 @@ bool X11Platform::find_top_level_window(std::string_view caption) {
         }
         return same;
     };
+    const Atom wm_state = XInternAtom(display_, "WM_STATE", False);
+    auto managed = [&](Window w) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool has = XGetWindowProperty(display_, w, wm_state, 0, 0, False, AnyPropertyType, &type, &format,
+                                            &items, &after, &data) == Success &&
+                         type != None;
+        if (data) XFree(data);
+        return has;
+    };
     ErrorTrap trap(display_);  // windows may go away while we look
     Window root_ret = 0, parent = 0;
     Window* children = nullptr;
@@ -267,11 +279,14 @@ bool X11Platform::find_top_level_window(std::string_view caption) {
                 found = true;
                 break;
             }
-            // Under a window manager the program's window sits inside a frame.
+            // Under a window manager the program's window sits inside a frame,
+            // and the window manager marks it with WM_STATE. A child window
+            // that carries no such mark (the preview inside its host) is no
+            // top-level window, with or without a window manager.
             Window* inner = nullptr;
             unsigned k = 0;
             if (XQueryTree(display_, children[i], &root_ret, &parent, &inner, &k)) {
-                for (unsigned j = 0; j < k && !found; ++j) found = named(inner[j]);
+                for (unsigned j = 0; j < k && !found; ++j) found = managed(inner[j]) && named(inner[j]);
                 if (inner) XFree(inner);
             }
         }

@@ -132,6 +132,11 @@ void Presenter::make_image(int width, int height) {
         if (!image_) return;
         image_->data = static_cast<char*>(
             std::calloc(static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(height), 1));
+        if (!image_->data) {  // no memory for the picture: nothing is shown rather than a crash
+            XDestroyImage(image_);
+            image_ = nullptr;
+            return;
+        }
     }
     const bool native_order = (image_->byte_order == LSBFirst) == host_is_little_endian();
     const unsigned long colour_bits = visual_->red_mask | visual_->green_mask | visual_->blue_mask;

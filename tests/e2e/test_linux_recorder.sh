@@ -70,6 +70,24 @@ missing_desktop() {
     [ "$?" -ne 0 ] && grep -q 'none.png' "$E2E_OUT/refused.txt"
 }
 check "a desktop picture that is not there" missing_desktop
+# A header alone must not make the recorder ask for gigabytes: a PPM and a
+# PNG that claim 65535 x 65535 pixels are refused at once, with a reason.
+printf 'P6\n65535 65535\n255\n' >"$E2E_OUT/huge.ppm"
+# The PNG: its signature, an IHDR chunk of 65535 x 65535 (8-bit RGB), an
+# empty IDAT and IEND, each with its CRC; the reader must refuse it from the
+# header alone.
+printf '\211PNG\r\n\032\n\000\000\000\015IHDR\000\000\377\377\000\000\377\377\010\002\000\000\000\071\147\116\007\000\000\000\000IDAT\065\257\006\036\000\000\000\000IEND\256\102\140\202' >"$E2E_OUT/huge.png"
+oversized_desktop() {  # oversized_desktop FILE
+    ( ulimit -v 2000000
+      "$POMUSAVER" --record "$E2E_OUT/x.gif" --frames 2 --size 8x8 --background 1 --desktop "$1" \
+          >/dev/null 2>"$E2E_OUT/refused.txt" )
+    local rc=$?
+    [ "$rc" -eq 1 ] || [ "$rc" -eq 2 ] || return 1
+    grep -q 'larger than' "$E2E_OUT/refused.txt"
+}
+for kind in ppm png; do
+    check "[$kind] a desktop picture whose header claims 65535 x 65535 is refused" oversized_desktop "$E2E_OUT/huge.$kind"
+done
 unwritable() {
     "$POMUSAVER" --record "$E2E_OUT/no/such/folder/x.gif" --frames 2 --size 8x8 >/dev/null 2>"$E2E_OUT/refused.txt"
     [ "$?" -ne 0 ] && [ -s "$E2E_OUT/refused.txt" ]

@@ -82,6 +82,20 @@ check "[preview] the host's window shows the bear" shows_bears "$E2E_OUT/preview
 xdotool mousemove 50 50 click 1 key a
 sleep 0.5
 check "[preview] input changes nothing" alive "$PID"
+# The preview's window is a child of its host, not a top-level window: it
+# does not refuse a start, also with no window manager running.
+saver_starts_beside_preview() {
+    "$POMUSAVER" /s --mouse-mode 1 >/dev/null 2>>"$E2E_OUT/err-s2.txt" &
+    local pid=$!
+    e2e_track "$pid"
+    sleep 1
+    local running=1
+    alive "$pid" || running=0
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    [ "$running" -eq 1 ]
+}
+check "[preview] a running preview does not refuse /s" saver_starts_beside_preview
 check "[preview] the host destroys its window" host_cmd destroy
 check "[preview] the preview ends with it" ends_within 1 "$PID"
 check "[preview] nothing said" is_empty_file "$E2E_OUT/err-p.txt"
