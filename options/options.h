@@ -25,8 +25,6 @@ struct Options {
 inline constexpr std::string_view kApplication = "pomuSaver";
 inline constexpr std::string_view kSection = "Option";
 
-// The table rows are at most this many slots of the bears table.
-inline constexpr std::int16_t kBearSlots = 16;
 // The most bears the dialog stores; a larger stored count is used as this.
 inline constexpr std::int16_t kMaxBearCount = 15;
 
