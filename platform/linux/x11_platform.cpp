@@ -179,6 +179,8 @@ int X11Platform::event_loop(Ticks ticks) {
         if (ticks != Ticks::none) {
             const auto now = Clock::now();
             if (now >= next) {
+                // The tick draws into the image the server may still be reading.
+                if (presenter_) presenter_->wait_until_read();
                 if (ticks == Ticks::scene)
                     hack_tick(m_, *this);
                 else
@@ -479,7 +481,12 @@ void X11Platform::form1_set_topmost() {
 }
 
 void X11Platform::form1_present(const Surface& picture, std::span<const Rect> changed) {
-    if (presenter_) presenter_->present(picture, changed);
+    if (!presenter_) return;
+    presenter_->present(picture, changed);
+    // From now on the scene draws its picture straight into the image the
+    // server reads, so a present copies nothing.
+    Surface& work = m_.scene.scr_work;
+    if (&picture == &work && !work.borrowed()) presenter_->lend(work);
 }
 
 // A child window on X is simply one whose parent is not the root.

@@ -71,6 +71,8 @@ Presenter::~Presenter() {
 void Presenter::free_image() {
     if (!image_) return;
     wait_until_read();
+    if (borrower_ && reinterpret_cast<char*>(borrower_->data()) == image_->data) borrower_->take_back();
+    borrower_ = nullptr;
     if (shm_ok_) {
         XShmDetach(display_, &shm_);
         XSync(display_, False);
@@ -138,6 +140,7 @@ void Presenter::make_image(int width, int height) {
             return;
         }
     }
+    fresh_ = true;
     const bool native_order = (image_->byte_order == LSBFirst) == host_is_little_endian();
     const unsigned long colour_bits = visual_->red_mask | visual_->green_mask | visual_->blue_mask;
     alpha_ = depth_ == 32 ? static_cast<std::uint32_t>(~colour_bits & 0xFFFFFFFFul) : 0;
@@ -206,16 +209,15 @@ void Presenter::put(const Rect& r, bool last) {
 
 void Presenter::present(const Surface& picture, std::span<const Rect> changed) {
     const Rect whole = bounds(picture);
-    bool all = false;
-    if (!image_ || picture.width() != width_ || picture.height() != height_) {
-        make_image(picture.width(), picture.height());
-        all = true;
-    }
+    if (!image_ || picture.width() != width_ || picture.height() != height_) make_image(picture.width(), picture.height());
     if (!image_) return;
     wait_until_read();
-    if (all) {
-        convert(picture, whole);
+    // A lent picture is the image itself.
+    const bool lent = reinterpret_cast<const char*>(picture.data()) == image_->data;
+    if (fresh_) {
+        if (!lent) convert(picture, whole);
         put(whole, true);
+        fresh_ = false;
     } else {
         std::size_t last = changed.size();
         for (std::size_t i = 0; i < changed.size(); ++i)
@@ -223,7 +225,7 @@ void Presenter::present(const Surface& picture, std::span<const Rect> changed) {
         for (std::size_t i = 0; i < changed.size(); ++i) {
             const Rect r = intersect(changed[i], whole);
             if (r.empty()) continue;
-            convert(picture, r);
+            if (!lent) convert(picture, r);
             put(r, i == last);
         }
     }
@@ -237,6 +239,18 @@ void Presenter::repaint(const Rect& r0) {
     wait_until_read();
     put(r, true);
     XFlush(display_);
+}
+
+bool Presenter::lend(Surface& picture) {
+    if (picture.width() <= 0 || picture.height() <= 0) return false;
+    if (!image_ || picture.width() != width_ || picture.height() != height_) return false;
+    if (!direct_ || alpha_ || image_->bytes_per_line != picture.width() * 4) return false;
+    if (borrower_ && borrower_ != &picture && reinterpret_cast<char*>(borrower_->data()) == image_->data)
+        return false;  // lent already
+    wait_until_read();
+    picture.move_to(reinterpret_cast<Pixel*>(image_->data));
+    borrower_ = &picture;
+    return true;
 }
 
 bool read_pixels(Display* display, Drawable drawable, Visual* visual, int x, int y, int w, int h, Surface& dst) {

@@ -31,6 +31,16 @@ public:
     void present(const Surface& picture, std::span<const Rect> changed);
     // Puts the kept image's part `r` again (an Expose).
     void repaint(const Rect& r);
+    // Lends the image to `picture` where its pixels are laid out as ours:
+    // the picture moves into it and is drawn there from then on, so
+    // presenting it copies nothing. Before drawing into a lent picture,
+    // wait_until_read. The image is taken back (the picture gets its own
+    // storage with its pixels) before it is freed or remade. False where the
+    // image cannot be lent; the picture is then left as it is.
+    bool lend(Surface& picture);
+    // Returns once the server has read the image (a shared-memory put in
+    // flight); the image may be written again after.
+    void wait_until_read();
     // A shared-memory put is done with the image once the server says so;
     // the event loop hands that event here. True when it was this image's.
     bool take_completion(const XEvent& e);
@@ -44,8 +54,6 @@ private:
     void free_image();
     void convert(const Surface& picture, const Rect& r);
     void put(const Rect& r, bool last);
-    // Before the image is written again: the server has read it.
-    void wait_until_read();
 
     Display* display_;
     Drawable drawable_;
@@ -60,6 +68,8 @@ private:
     XShmSegmentInfo shm_{};
     int width_ = 0;
     int height_ = 0;
+    bool fresh_ = false;  // made and not yet put as a whole
+    Surface* borrower_ = nullptr;  // the picture the image was lent to
     bool direct_ = false;  // the image's pixels are laid out as ours: rows are copied as they are
     std::uint32_t alpha_ = 0;  // bits of a depth-32 visual outside the colours: set, so the picture is opaque
     int red_shift_ = 0, green_shift_ = 0, blue_shift_ = 0;  // else: where each channel's top bit goes

@@ -1,0 +1,134 @@
+// Checks the Linux presenter against the server it presents to, on the
+// display in $DISPLAY:
+//   presenter_check shm|plain
+// A picture is presented into a pixmap, lent the presenter's image where
+// the screen's pixels are laid out as ours, drawn into and presented again
+// by changed rectangles; after each step the pixmap must hold exactly the
+// picture. Then a resize, which ends the loan, and the presenter's end
+// while lent, which must leave the picture with its pixels. Prints one line
+// a check and exits 1 when any failed.
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/linux/x11_errors.h"
+#include "platform/linux/x11_presenter.h"
+#include "scene/surface.h"
+
+namespace {
+
+using namespace pomu;
+
+int g_failed = 0;
+
+void check(const char* what, bool ok) {
+    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+    if (!ok) ++g_failed;
+}
+
+// What the server keeps of a colour on this visual: the top bits of each
+// channel, as read back.
+Pixel kept(Pixel p, const Visual* v) {
+    auto bits = [](unsigned long m) {
+        int n = 0;
+        for (; m; m &= m - 1) ++n;
+        return n;
+    };
+    auto keep = [](unsigned c, int n) { return n >= 8 ? c : c & (0xFFu << (8 - n)) & 0xFFu; };
+    return rgb(static_cast<int>(keep((p >> 16) & 0xFF, bits(v->red_mask))),
+               static_cast<int>(keep((p >> 8) & 0xFF, bits(v->green_mask))),
+               static_cast<int>(keep(p & 0xFF, bits(v->blue_mask))));
+}
+
+// Whether the pixmap holds the picture (as far as the visual keeps it).
+bool shows(Display* d, Pixmap pixmap, Visual* v, const Surface& picture) {
+    XSync(d, False);
+    Surface got(picture.width(), picture.height());
+    if (!x11::read_pixels(d, pixmap, v, 0, 0, picture.width(), picture.height(), got)) return false;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if ((got.at(x, y) & 0xF0F0F0) != (kept(picture.at(x, y), v) & 0xF0F0F0)) {
+                std::printf("  first difference at (%d, %d): 0x%06x shown, 0x%06x drawn\n", x, y, got.at(x, y),
+                            picture.at(x, y));
+                return false;
+            }
+    return true;
+}
+
+void paint(Surface& s, const Rect& r, Pixel seed) {
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) s.at(x, y) = (seed * 2654435761u + static_cast<Pixel>(x * 131 + y * 7919)) & kColourBits;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool shm = argc > 1 && std::strcmp(argv[1], "shm") == 0;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "presenter_check: no display\n");
+        return 2;
+    }
+    x11::install_error_handlers();
+    const int screen = DefaultScreen(d);
+    Visual* v = DefaultVisual(d, screen);
+    const int depth = DefaultDepth(d, screen);
+    const bool ours = depth == 24 && v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 && v->blue_mask == 0xFF;
+    const Pixmap pixmap = XCreatePixmap(d, RootWindow(d, screen), 400, 300, static_cast<unsigned>(depth));
+
+    auto presenter = std::make_unique<x11::Presenter>(d, pixmap, v, depth, shm);
+    Surface picture(320, 200);
+    paint(picture, bounds(picture), 1);
+    presenter->present(picture, {});
+    check("a first picture is put whole", shows(d, pixmap, v, picture));
+    check(shm ? "through shared memory" : "through plain images", presenter->using_shm() == shm);
+
+    const bool lent = presenter->lend(picture);
+    check(ours ? "the image is lent where its pixels are laid out as ours" : "the image is not lent on this visual",
+          lent == ours && picture.borrowed() == ours);
+    check("lending leaves the picture as it was", shows(d, pixmap, v, picture));
+
+    // Ticks: wait, draw a few rectangles, present just those.
+    bool each = true;
+    for (Pixel tick = 2; tick < 12; ++tick) {
+        presenter->wait_until_read();
+        const Rect a{static_cast<int>(tick * 23 % 250), static_cast<int>(tick * 17 % 150), 60, 40};
+        const Rect b{static_cast<int>(tick * 41 % 280), static_cast<int>(tick * 29 % 180), 35, 20};
+        paint(picture, a, tick);
+        paint(picture, b, tick + 100);
+        const Rect changed[] = {a, b, {300, 190, 50, 50}};  // the last one partly outside
+        presenter->present(picture, changed);
+        each = shows(d, pixmap, v, picture) && each;
+    }
+    check("ten ticks of changed rectangles show exactly what was drawn", each);
+
+    // A resize gives the picture its own storage; the next present remakes
+    // the image and puts all of it, and the image is lent again.
+    presenter->wait_until_read();
+    picture.resize(200, 120);
+    check("a resize ends the loan", !picture.borrowed());
+    paint(picture, bounds(picture), 50);
+    presenter->present(picture, {});
+    check("the resized picture is put whole", shows(d, pixmap, v, picture));
+    check(ours ? "and lent again" : "and still not lent", presenter->lend(picture) == ours);
+    presenter->wait_until_read();
+    paint(picture, {10, 10, 30, 30}, 60);
+    const Rect changed[] = {{10, 10, 30, 30}};
+    presenter->present(picture, changed);
+    check("drawn into after the resize", shows(d, pixmap, v, picture));
+
+    // The presenter ends while the picture is lent: the picture keeps its
+    // pixels in storage of its own.
+    const Surface before = picture;
+    presenter.reset();
+    check("the presenter's end takes the image back", !picture.borrowed() && picture == before);
+    paint(picture, {0, 0, 5, 5}, 70);  // still drawable (a freed image would fault here)
+
+    check("no X error", x11::reported_error_count() == 0);
+    XFreePixmap(d, pixmap);
+    XCloseDisplay(d);
+    return g_failed ? 1 : 0;
+}
