@@ -20,9 +20,12 @@ x11_init
 command -v xpenguins >/dev/null || { echo "xpenguins is not installed (Debian package xpenguins)" >&2; exit 1; }
 [ -x "$POMUSAVER" ] || { echo "no $POMUSAVER: build first" >&2; exit 1; }
 
-HZ=$(getconf CLK_TCK)
-# CPU time of a process so far, user + system, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+# CPU time of a process so far, in nanoseconds: the time its threads spent
+# running, as the scheduler counts it (finer than the clock ticks of
+# /proc/PID/stat).
+cpu_ns() {
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'
+}
 
 # measure NAME COMMAND...: starts it on a fresh 1920x1080 Xvfb, lets it
 # settle for 2 s, then takes the client's and the server's CPU time over
@@ -41,17 +44,17 @@ measure() {
         exit 1
     fi
     local c0 s0 c1 s1
-    c0=$(cpu_ticks "$pid")
-    s0=$(cpu_ticks "$E2E_XVFB_PID")
+    c0=$(cpu_ns "$pid")
+    s0=$(cpu_ns "$E2E_XVFB_PID")
     sleep "$SECONDS_MEASURED"
-    c1=$(cpu_ticks "$pid")
-    s1=$(cpu_ticks "$E2E_XVFB_PID")
+    c1=$(cpu_ns "$pid")
+    s1=$(cpu_ns "$E2E_XVFB_PID")
     screenshot "$E2E_OUT/$name.png"
     kill "$pid" "$E2E_XVFB_PID" 2>/dev/null
     wait "$pid" "$E2E_XVFB_PID" 2>/dev/null
-    RESULT_CLIENT=$(awk -v t=$((c1 - c0)) -v hz="$HZ" 'BEGIN { printf "%.2f", t / hz }')
-    RESULT_SERVER=$(awk -v t=$((s1 - s0)) -v hz="$HZ" 'BEGIN { printf "%.2f", t / hz }')
-    RESULT_TOTAL=$(awk -v a="$RESULT_CLIENT" -v b="$RESULT_SERVER" 'BEGIN { printf "%.2f", a + b }')
+    RESULT_CLIENT=$(awk -v t=$((c1 - c0)) 'BEGIN { printf "%.3f", t / 1e9 }')
+    RESULT_SERVER=$(awk -v t=$((s1 - s0)) 'BEGIN { printf "%.3f", t / 1e9 }')
+    RESULT_TOTAL=$(awk -v a="$RESULT_CLIENT" -v b="$RESULT_SERVER" 'BEGIN { printf "%.3f", a + b }')
 }
 
 measure pomusaver "$POMUSAVER" --root --count "$BEARS" --delay 20000 --background 0
