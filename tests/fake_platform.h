@@ -24,7 +24,7 @@ public:
     // --- what the fake answers -------------------------------------------------
     std::vector<std::string> existing_windows;                       // captions of top-level windows
     std::map<std::tuple<std::string, std::string, std::string>, std::string> store;  // (app, section, key) -> text
-    std::optional<std::string> fail_write_key;                      // this key's write fails
+    std::string fail_write_key;                                      // this key's write fails (empty: none)
     std::uint64_t clock = 0;                                         // clock_reading() value
     bool clock_advances = false;                                     // each reading adds one
     ScreenMetrics metrics{1024 * 15.0, 768 * 15.0, 15, 15};
@@ -68,7 +68,7 @@ public:
     WriteResult write_setting(std::string_view application, std::string_view section,
                               std::string_view key, std::string_view text) override {
         log("write_setting " + std::string(key) + "=" + std::string(text));
-        if (fail_write_key && *fail_write_key == key) return {false, "Access is denied."};
+        if (!fail_write_key.empty() && fail_write_key == key) return {false, "Access is denied."};
         store[{std::string(application), std::string(section), std::string(key)}] = std::string(text);
         return {};
     }
