@@ -44,7 +44,9 @@ LONG WINAPI lift_trap_on_crash(EXCEPTION_POINTERS*) {
     std::abort();
 }
 
-// A 32-bit top-down DIB section with a memory DC holding it.
+// A 32-bit top-down DIB section with a memory DC holding it. Its bits may be
+// lent to the surface that is drawn into (`borrower`), which is given its
+// pixels back before the bitmap goes.
 struct Dib {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
@@ -52,6 +54,7 @@ struct Dib {
     Pixel* bits = nullptr;
     int width = 0;
     int height = 0;
+    Surface* borrower = nullptr;
 
     Dib() = default;
     Dib(const Dib&) = delete;
@@ -59,6 +62,11 @@ struct Dib {
     ~Dib() { release(); }
 
     void release() {
+        if (borrower && bits && borrower->data() == bits) {
+            GdiFlush();
+            borrower->take_back();
+        }
+        borrower = nullptr;
         if (dc) {
             SelectObject(dc, old);
             DeleteDC(dc);
@@ -151,7 +159,10 @@ struct Form1Window {
         ClipCursor(&trap.rect);
     }
 
-    void Timer1_Timer() { pomu::Timer1_Timer(platform->module(), *platform); }
+    void Timer1_Timer() {
+        GdiFlush();  // the tick may draw straight into the picture's bits: GDI is done with them
+        pomu::Timer1_Timer(platform->module(), *platform);
+    }
     void Form_Click() { pomu::Form_Click(platform->module(), *platform); }
     void picfocus_KeyDown() { pomu::picfocus_KeyDown(platform->module(), *platform); }
 
@@ -437,7 +448,9 @@ void Win32Platform::form1_present(const Surface& picture, std::span<const Rect> 
 
     const Rect whole{0, 0, picture.width(), picture.height()};
     std::span<const Rect> rects = resized ? std::span<const Rect>(&whole, 1) : changed;
+    const bool lent = picture.data() == dib.bits;  // drawn straight into the bits: nothing to copy
     for (const Rect& r : rects) {
+        if (lent) break;
         const int x0 = std::max(0, r.x);
         const int y0 = std::max(0, r.y);
         const int x1 = std::min(picture.width(), r.x + r.w);
@@ -446,6 +459,12 @@ void Win32Platform::form1_present(const Surface& picture, std::span<const Rect> 
         for (int y = y0; y < y1; ++y)
             std::memcpy(dib.bits + static_cast<std::ptrdiff_t>(y) * dib.width + x0, picture.row(y) + x0,
                         static_cast<std::size_t>(x1 - x0) * sizeof(Pixel));
+    }
+    // From now on the scene draws its picture straight into the bits.
+    Surface& work = module_.scene.scr_work;
+    if (!lent && &picture == &work && !work.borrowed() && work.width() == dib.width && work.height() == dib.height) {
+        work.move_to(dib.bits);
+        dib.borrower = &work;
     }
     if (!IsWindowVisible(form1_->hwnd)) return;  // painted when it is shown
     HDC dc = GetDC(form1_->hwnd);
