@@ -209,7 +209,8 @@ void Presenter::put(const Rect& r, bool last) {
 
 void Presenter::present(const Surface& picture, std::span<const Rect> changed) {
     const Rect whole = bounds(picture);
-    if (!image_ || picture.width() != width_ || picture.height() != height_) make_image(picture.width(), picture.height());
+    if (!image_ || picture.width() != width_ || picture.height() != height_)
+        make_image(picture.width(), picture.height());
     if (!image_) return;
     wait_until_read();
     // A lent picture is the image itself.

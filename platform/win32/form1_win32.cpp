@@ -449,8 +449,7 @@ void Win32Platform::form1_present(const Surface& picture, std::span<const Rect> 
     const Rect whole{0, 0, picture.width(), picture.height()};
     std::span<const Rect> rects = resized ? std::span<const Rect>(&whole, 1) : changed;
     const bool lent = picture.data() == dib.bits;  // drawn straight into the bits: nothing to copy
-    for (const Rect& r : rects) {
-        if (lent) break;
+    for (const Rect& r : lent ? std::span<const Rect>() : rects) {
         const int x0 = std::max(0, r.x);
         const int y0 = std::max(0, r.y);
         const int x1 = std::min(picture.width(), r.x + r.w);

@@ -60,7 +60,8 @@ bool shows(Display* d, Pixmap pixmap, Visual* v, const Surface& picture) {
 
 void paint(Surface& s, const Rect& r, Pixel seed) {
     for (int y = r.y; y < r.y + r.h; ++y)
-        for (int x = r.x; x < r.x + r.w; ++x) s.at(x, y) = (seed * 2654435761u + static_cast<Pixel>(x * 131 + y * 7919)) & kColourBits;
+        for (int x = r.x; x < r.x + r.w; ++x)
+            s.at(x, y) = (seed * 2654435761u + static_cast<Pixel>(x * 131 + y * 7919)) & kColourBits;
 }
 
 }  // namespace
