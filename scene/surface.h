@@ -56,34 +56,11 @@ public:
     Surface(const Surface& o) : width_(o.width_), height_(o.height_), pixels_(o.data_, o.data_ + o.size()) {
         data_ = pixels_.data();
     }
-    // A moved vector keeps its buffer, so the pixels stay where they were,
-    // owned or lent.
-    Surface(Surface&& o) noexcept
-        : width_(o.width_), height_(o.height_), pixels_(std::move(o.pixels_)), data_(o.data_) {
-        o.width_ = o.height_ = 0;
-        o.pixels_.clear();
-        o.data_ = nullptr;
-    }
-    Surface& operator=(const Surface& o) {
-        if (this != &o) {
-            std::vector<Pixel> copy(o.data_, o.data_ + o.size());
-            width_ = o.width_;
-            height_ = o.height_;
-            pixels_.swap(copy);
-            data_ = pixels_.data();
-        }
-        return *this;
-    }
-    Surface& operator=(Surface&& o) noexcept {
-        if (this != &o) {
-            width_ = o.width_;
-            height_ = o.height_;
-            pixels_ = std::move(o.pixels_);
-            data_ = o.data_;
-            o.width_ = o.height_ = 0;
-            o.pixels_.clear();
-            o.data_ = nullptr;
-        }
+    // A swapped vector keeps its buffer, so the pixels stay where they were,
+    // owned or lent. A moved-from surface is empty.
+    Surface(Surface&& o) noexcept { swap(o); }
+    Surface& operator=(Surface o) noexcept {
+        swap(o);
         return *this;
     }
     ~Surface() = default;
@@ -95,6 +72,12 @@ public:
         data_ = pixels_.data();
     }
     void fill(Pixel p) { std::fill(data_, data_ + size(), p); }
+    void swap(Surface& o) noexcept {
+        std::swap(width_, o.width_);
+        std::swap(height_, o.height_);
+        pixels_.swap(o.pixels_);
+        std::swap(data_, o.data_);
+    }
 
     // Moves the pixels into `storage` (room for width() x height() pixels,
     // row after row, which must outlive the loan) and draws there from now

@@ -71,7 +71,7 @@ Presenter::~Presenter() {
 void Presenter::free_image() {
     if (!image_) return;
     wait_until_read();
-    if (borrower_ && reinterpret_cast<char*>(borrower_->data()) == image_->data) borrower_->take_back();
+    if (lent_out()) borrower_->take_back();
     borrower_ = nullptr;
     if (shm_ok_) {
         XShmDetach(display_, &shm_);
@@ -246,8 +246,7 @@ bool Presenter::lend(Surface& picture) {
     if (picture.width() <= 0 || picture.height() <= 0) return false;
     if (!image_ || picture.width() != width_ || picture.height() != height_) return false;
     if (!direct_ || alpha_ || image_->bytes_per_line != picture.width() * 4) return false;
-    if (borrower_ && borrower_ != &picture && reinterpret_cast<char*>(borrower_->data()) == image_->data)
-        return false;  // lent already
+    if (borrower_ != &picture && lent_out()) return false;  // lent already
     wait_until_read();
     picture.move_to(reinterpret_cast<Pixel*>(image_->data));
     borrower_ = &picture;

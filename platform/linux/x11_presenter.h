@@ -54,6 +54,10 @@ private:
     void free_image();
     void convert(const Surface& picture, const Rect& r);
     void put(const Rect& r, bool last);
+    // Whether the image is lent to a picture that still draws into it.
+    bool lent_out() const {
+        return borrower_ && image_ && reinterpret_cast<const char*>(borrower_->data()) == image_->data;
+    }
 
     Display* display_;
     Drawable drawable_;
