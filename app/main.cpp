@@ -4,7 +4,8 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/report_text.h"
+#include "options/options.h"
+#include "state/report_text.h"
 #include "options/settings_dialog.h"
 #include "preview/preview.h"
 #include "saver/saver.h"

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/module1.h"
+#include "state/module1.h"
 
 namespace pomu {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "scene/surface.h"
+#include "pixels/surface.h"
 
 namespace pomu::assets {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/surface.h"
+#include "pixels/surface.h"
 
 namespace pomu::assets {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/module1.h"
+#include "state/module1.h"
 #include "scene/scene.h"
 #include "tests/scene_test_support.h"
 

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <string>
 
-#include "app/report_text.h"
-#include "platform/platform.h"
+#include "state/report_text.h"
+#include "seam/platform.h"
 
 namespace pomu {
 

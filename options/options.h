@@ -8,19 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "state/module1.h"
+
 namespace pomu {
 
 class Platform;
-
-// Held as the stored 16-bit values; 0 until load_options has run.
-struct Options {
-    std::int16_t bear_count = 0;     // bears on screen at once, one lane each (dialog: 1..15)
-    std::int16_t mouse_mode = 0;     // 0: movement, click or key wakes; 1: only click or key
-    std::int16_t tick_interval = 0;  // animation timer interval, milliseconds (1..200)
-    std::int16_t falls_enabled = 0;  // 1: bears may trip and fall
-    std::int16_t kage_mode = 0;      // 0 black; 1 desktop; 2 random shadows; 3 shadows on every step
-    std::int16_t fall_rarity = 0;    // odds against a fall, one in fall_rarity (2..100)
-};
 
 inline constexpr std::string_view kApplication = "pomuSaver";
 inline constexpr std::string_view kSection = "Option";

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "options/options.h"
-#include "platform/platform.h"
+#include "seam/platform.h"
 
 namespace pomu {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/module1.h"
-#include "scene/surface.h"
+#include "state/module1.h"
+#include "pixels/surface.h"
 
 namespace pomu {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/int16.h"
+#include "state/int16.h"
 #include "preview/preview_picture.h"
 #include "scene/scene.h"
 

@@ -1,7 +1,7 @@
 // The composition of the preview's still picture. Portable.
 #include "preview/preview_picture.h"
 
-#include "platform/platform.h"
+#include "seam/platform.h"
 
 namespace pomu {
 namespace {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "options/options.h"
 #include "saver/saver.h"
 #include "scene/bears.h"
 #include "scene/scene.h"

@@ -12,7 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/module1.h"
+#include "options/options.h"
+#include "state/module1.h"
 
 namespace pomu {
 

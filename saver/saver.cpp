@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/int16.h"
+#include "state/int16.h"
 #include "scene/bears.h"
 #include "scene/scene.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/module1.h"
+#include "state/module1.h"
 
 namespace pomu {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/int16.h"
-#include "app/module1.h"
+#include "state/int16.h"
+#include "state/module1.h"
 #include "scene/bears.h"
 
 namespace pomu {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "app/module1.h"
+#include "state/module1.h"
 #include "assets/pictures.h"
 
 namespace pomu {

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/platform.h"
+#include "seam/platform.h"
 
 namespace pomu::testing {
 

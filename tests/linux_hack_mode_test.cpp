@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/module1.h"
+#include "state/module1.h"
 #include "fake_platform.h"
 #include "platform/linux/run_settings.h"
 #include "saver/hack_mode.h"

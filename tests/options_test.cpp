@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_platform.h"
-#include "app/report_text.h"
+#include "state/report_text.h"
 #include "options/options.h"
 
 namespace pomu {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/module1.h"
+#include "state/module1.h"
 #include "fake_platform.h"
 #include "saver/saver.h"
 

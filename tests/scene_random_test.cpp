@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "scene/random.h"
+#include "state/random.h"
 
 namespace pomu {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "scene/surface.h"
+#include "pixels/surface.h"
 #include "scene_test_support.h"
 
 namespace pomu {

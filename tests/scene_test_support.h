@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/module1.h"
+#include "state/module1.h"
 #include "fake_platform.h"
 #include "scene/scene.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "scene/surface.h"
+#include "pixels/surface.h"
 
 namespace pomu::linux_files {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/module1.h"
+#include "state/module1.h"
 #include "platform/linux/recorder.h"
 #include "platform/linux/x11_errors.h"
 #include "platform/linux/x11_platform.h"

@@ -18,7 +18,7 @@
 
 #include "platform/linux/picture_file.h"
 #include "platform/linux/run_settings.h"
-#include "platform/platform.h"
+#include "seam/platform.h"
 #include "scene/scene.h"
 
 namespace pomu::recorder {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "saver/hack_mode.h"
-#include "scene/surface.h"
+#include "pixels/surface.h"
 
 namespace pomu::recorder {
 

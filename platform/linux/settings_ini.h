@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "seam/platform.h"
 
 namespace pomu::linux_store {
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "app/main.h"
-#include "app/module1.h"
+#include "state/module1.h"
 #include "platform/linux/run_settings.h"
 #include "platform/linux/x11_presenter.h"
-#include "platform/platform.h"
+#include "seam/platform.h"
 
 namespace pomu::x11 {
 

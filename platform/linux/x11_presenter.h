@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <span>
 
-#include "scene/surface.h"
+#include "pixels/surface.h"
 
 namespace pomu::x11 {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/module1.h"
-#include "platform/platform.h"
+#include "state/module1.h"
+#include "seam/platform.h"
 
 namespace pomu::win32 {
 

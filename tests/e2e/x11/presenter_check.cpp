@@ -16,7 +16,7 @@
 
 #include "platform/linux/x11_errors.h"
 #include "platform/linux/x11_presenter.h"
-#include "scene/surface.h"
+#include "pixels/surface.h"
 
 namespace {
 

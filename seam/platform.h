@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "scene/surface.h"
+#include "pixels/surface.h"
 
 namespace pomu {
 

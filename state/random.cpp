@@ -1,7 +1,7 @@
 // xoshiro256** with splitmix64 mixing: a small, fast generator with a
 // 256-bit state. A re-seed folds the clock reading into the state and steps
 // it, so the sequence goes on instead of starting over.
-#include "scene/random.h"
+#include "state/random.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "scene/surface.h"
+#include "pixels/surface.h"
 
 namespace pomu {
 namespace {

@@ -2,19 +2,43 @@
 // program's entry creates and passes down. Portable.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
-#include "options/options.h"
-#include "platform/platform.h"
-#include "scene/bears.h"
-#include "scene/random.h"
-#include "scene/scene.h"
+#include "seam/platform.h"
+#include "state/random.h"
+#include "state/scene_buffers.h"
 
 namespace pomu {
 
 inline constexpr std::int16_t kTrue = -1;
 inline constexpr std::int16_t kFalse = 0;
+
+// Held as the stored 16-bit values; 0 until load_options has run.
+struct Options {
+    std::int16_t bear_count = 0;     // bears on screen at once, one lane each (dialog: 1..15)
+    std::int16_t mouse_mode = 0;     // 0: movement, click or key wakes; 1: only click or key
+    std::int16_t tick_interval = 0;  // animation timer interval, milliseconds (1..200)
+    std::int16_t falls_enabled = 0;  // 1: bears may trip and fall
+    std::int16_t kage_mode = 0;      // 0 black; 1 desktop; 2 random shadows; 3 shadows on every step
+    std::int16_t fall_rarity = 0;    // odds against a fall, one in fall_rarity (2..100)
+};
+
+// One bear. step 0 marks an idle slot; the other fields then mean nothing.
+struct BearState {
+    std::int16_t x = 0;      // picture anchor: left column walking right, mirror column walking left
+    std::int16_t y = 0;      // top row of the picture
+    std::int16_t dir = 0;    // 1 walks right as the sheets show it; any other value walks left, mirrored
+    std::int16_t step = 0;   // 0 idle; 1..8 place in the walking cycle
+    std::int16_t fall = 0;   // 0 not falling; 1..40 tick of the fall
+    std::int16_t speed = 0;  // pixels a walking tick
+    std::int16_t pause = 0;  // 1 may still pause; 2..22 tick of the pause; 0 has paused
+    friend bool operator==(const BearState&, const BearState&) = default;
+};
+
+// Sixteen slots; slot i always walks in lane i and is drawn i-th.
+using BearTable = std::array<BearState, 16>;
 
 // Drawing-area and mode variables. Saver: pixels. Preview: scr_w and scr_h
 // in twips.
