@@ -5,43 +5,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
-#include "state/module1.h"
-#include "scene/scene.h"
-#include "tests/scene_test_support.h"
+#include "bench/bench_scene.h"
 
 namespace {
 
 using namespace pomu;
 
-// A platform whose present does nothing.
-struct QuietPlatform : testing::FakePlatform {
-    void form1_present(const Surface&, std::span<const Rect>) override {}
-};
-
-struct Setup {
-    Module1 m;
-    QuietPlatform p;
-};
-
-std::unique_ptr<Setup> make_scene(std::int16_t w, std::int16_t h, std::int16_t kage) {
-    auto s = std::make_unique<Setup>();
-    Module1& m = s->m;
-    testing::set_area(m, w, h);
-    m.options = Options{15, 0, 20, 1, kage, 50};
-    // The built-in art, as the saver draws it.
-    load_sheets(m.scene);
-    s->p.desktop = testing::patterned(w, h);
-    init_scene(m, s->p);
-    // Let the bears come into view before measuring.
-    for (int t = 0; t < 400; ++t) {
-        spawn_bears(m, s->p);
-        render_frame(m, s->p);
-    }
-    return s;
-}
+using bench::make_scene;
 
 void BM_tick_incremental(benchmark::State& state) {
     auto s = make_scene(static_cast<std::int16_t>(state.range(0)), static_cast<std::int16_t>(state.range(1)),
