@@ -8,8 +8,14 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh || exit 1
 jobs=$(nproc)
 
+# A build folder first made by another generator (older checkouts used Make)
+# is configured afresh, since CMake keeps the generator a folder was made with.
 build() {
-    cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j"$jobs"
+    local fresh=()
+    if [ -f "build/$1/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "build/$1/CMakeCache.txt"; then
+        fresh=(--fresh)
+    fi
+    cmake --preset "$1" "${fresh[@]}" >/dev/null && cmake --build --preset "$1" -j"$jobs"
 }
 for preset in windows linux linux-asan fuzz; do
     echo "== build $preset"
