@@ -1,13 +1,15 @@
 // PNG through libpng's simplified interface; PPM by hand.
 #include "platform/linux/picture_file.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "saver/hack_mode.h"
@@ -19,22 +21,38 @@ namespace {
 // is allocated for it: a header alone cannot ask for gigabytes.
 constexpr long kMaxSide = kMaxDrawingSide;
 
-bool read_ppm(const std::string& path, Surface& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    auto token = [&](long& v) {
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string comment;
-            std::getline(in, comment);
-            in >> std::ws;
+// Reads a binary PPM from `in`, whose whole size is `file_size` bytes.
+bool read_ppm(std::FILE* in, long long file_size, Surface& out, std::string& error) {
+    // Blanks and comments between the header's numbers.
+    auto skip_blanks = [&] {
+        int c = std::getc(in);
+        for (;;) {
+            if (c == '#') {
+                while (c != EOF && c != '\n') c = std::getc(in);
+            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+                c = std::getc(in);
+            } else {
+                break;
+            }
         }
-        return static_cast<bool>(in >> v);
+        if (c != EOF) std::ungetc(c, in);
+    };
+    auto token = [&](long& v) {
+        skip_blanks();
+        int c = std::getc(in);
+        if (c < '0' || c > '9') return false;
+        v = 0;
+        for (; c >= '0' && c <= '9'; c = std::getc(in)) {
+            if (v > 1000000) return false;
+            v = v * 10 + (c - '0');
+        }
+        // The one blank after the last number goes with it.
+        if (c != EOF && c != ' ' && c != '\t' && c != '\n' && c != '\r') std::ungetc(c, in);
+        return true;
     };
     long w = 0, h = 0, maxval = 0;
-    if (magic != "P6" || !token(w) || !token(h) || !token(maxval) || w < 1 || h < 1 || maxval < 1 ||
-        maxval > 65535) {
+    const bool magic = std::getc(in) == 'P' && std::getc(in) == '6';
+    if (!magic || !token(w) || !token(h) || !token(maxval) || w < 1 || h < 1 || maxval < 1 || maxval > 65535) {
         error = "not a binary PPM";
         return false;
     }
@@ -42,20 +60,16 @@ bool read_ppm(const std::string& path, Surface& out, std::string& error) {
         error = "the picture is larger than " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide);
         return false;
     }
-    in.get();  // the one blank after the header
     const std::size_t sample = maxval > 255 ? 2 : 1;  // two bytes a sample, the high one first
     const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3 * sample;
     // The pixels must be in the file before room is made for them.
-    const std::streampos start = in.tellg();
-    in.seekg(0, std::ios::end);
-    const std::streamoff left = in.tellg() - start;
-    in.seekg(start);
-    if (left < static_cast<std::streamoff>(size)) {
+    const long start = std::ftell(in);
+    if (start < 0 || file_size - start < static_cast<long long>(size)) {
         error = "the PPM is cut short";
         return false;
     }
     std::vector<unsigned char> bytes(size);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) {
         error = "the PPM is cut short";
         return false;
     }
@@ -74,31 +88,10 @@ bool read_ppm(const std::string& path, Surface& out, std::string& error) {
     return true;
 }
 
-}  // namespace
-
-bool read_picture(const std::string& path, Surface& out, std::string& error) {
-    unsigned char head[8] = {0};
-    {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) {
-            error = std::strerror(errno);
-            return false;
-        }
-        const std::size_t n = std::fread(head, 1, sizeof head, f);
-        std::fclose(f);
-        if (n < 2) {
-            error = "the file is empty";
-            return false;
-        }
-    }
-    if (head[0] == 'P' && head[1] == '6') return read_ppm(path, out, error);
-    if (png_sig_cmp(head, 0, 8) != 0) {
-        error = "neither a PNG nor a binary PPM";
-        return false;
-    }
+bool read_png(std::FILE* in, Surface& out, std::string& error) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (!png_image_begin_read_from_stdio(&image, in)) {
         error = image.message;
         return false;
     }
@@ -121,7 +114,48 @@ bool read_picture(const std::string& path, Surface& out, std::string& error) {
     return true;
 }
 
-bool write_png(const std::string& path, const Surface& picture, std::string& error) {
+}  // namespace
+
+bool read_picture(const std::string& path, Surface& out, std::string& error) {
+    // Opened once, without waiting: a pipe or a device is refused before
+    // anything is read from it, and what is checked is what is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* in = ::fdopen(fd, "rb");
+    if (!in) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    unsigned char head[8] = {0};
+    const std::size_t n = std::fread(head, 1, sizeof head, in);
+    bool ok = false;
+    if (n < 2) {
+        error = "the file is empty";
+    } else if (std::fseek(in, 0, SEEK_SET) != 0) {
+        error = std::strerror(errno);
+    } else if (head[0] == 'P' && head[1] == '6') {
+        ok = read_ppm(in, static_cast<long long>(st.st_size), out, error);
+    } else if (n < 8 || png_sig_cmp(head, 0, 8) != 0) {
+        error = "neither a PNG nor a binary PPM";
+    } else {
+        ok = read_png(in, out, error);
+    }
+    std::fclose(in);
+    return ok;
+}
+
+bool encode_png(const Surface& picture, std::vector<unsigned char>& png, std::string& error) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(picture.width());
@@ -136,10 +170,17 @@ bool write_png(const std::string& path, const Surface& picture, std::string& err
             *p++ = static_cast<unsigned char>(v >> 8);
             *p++ = static_cast<unsigned char>(v);
         }
-    if (!png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr)) {
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, bytes.data(), 0, nullptr)) {
         error = image.message;
         return false;
     }
+    png.resize(size);
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, bytes.data(), 0, nullptr)) {
+        error = image.message;
+        return false;
+    }
+    png.resize(size);
     return true;
 }
 

@@ -1,9 +1,7 @@
 // The recorder's platform, its GIF writer and its run.
 #include "platform/linux/recorder.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/linux/output_file.h"
 #include "platform/linux/picture_file.h"
 #include "platform/linux/run_settings.h"
 #include "seam/platform.h"
@@ -55,6 +54,19 @@ struct GifWriter::Impl {
     std::int64_t pending_start = 0;
     Rect dirty;  // changes not yet written
     bool failed = false;
+    linux_files::OutputFile* out = nullptr;
+    std::string write_error;  // the system's reason for the first failed write
+
+    static int put_bytes(GifFileType* gif, const GifByteType* bytes, int size) {
+        Impl& s = *static_cast<Impl*>(gif->UserData);
+        if (!s.write_error.empty()) return 0;
+        if (!s.out->write(bytes, static_cast<std::size_t>(size), s.write_error)) {
+            if (s.write_error.empty()) s.write_error = "cannot write the file";
+            s.failed = true;
+            return 0;
+        }
+        return size;
+    }
 
     std::uint8_t index_of(Pixel p) {
         Slot& s = cache[(p * 2654435761u) >> 16];
@@ -111,7 +123,7 @@ GifWriter::~GifWriter() {
     }
 }
 
-bool GifWriter::open(const std::string& path, std::int32_t width, std::int32_t height,
+bool GifWriter::open(linux_files::OutputFile& out, std::int32_t width, std::int32_t height,
                      std::span<const Pixel> colours, std::string& error) {
     Impl& s = *impl_;
     s.width = width;
@@ -134,18 +146,13 @@ bool GifWriter::open(const std::string& path, std::int32_t width, std::int32_t h
     while (s.map_size < s.palette_size + 1) s.map_size *= 2;
     s.transparent = s.map_size - 1;
 
-    // Made like any other file of the user's (giflib's own open keeps it
-    // private to the owner).
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+    // Through the output file: its own reasons for a failed write, and no
+    // file handle of giflib's that would write straight into the target.
+    s.out = &out;
     int err = 0;
-    s.gif = EGifOpenFileHandle(fd, &err);
+    s.gif = EGifOpen(&s, &Impl::put_bytes, &err);
     if (!s.gif) {
-        ::close(fd);
-        error = GifErrorString(err) ? GifErrorString(err) : "cannot open the file";
+        error = GifErrorString(err) ? GifErrorString(err) : "cannot start the GIF";
         return false;
     }
     EGifSetGifVersion(s.gif, true);
@@ -167,12 +174,14 @@ bool GifWriter::open(const std::string& path, std::int32_t width, std::int32_t h
         EGifPutExtensionBlock(s.gif, sizeof kNetscape, kNetscape) == GIF_ERROR ||
         EGifPutExtensionBlock(s.gif, sizeof kLoop, kLoop) == GIF_ERROR ||
         EGifPutExtensionTrailer(s.gif) == GIF_ERROR) {
-        error = GifErrorString(s.gif->Error) ? GifErrorString(s.gif->Error) : "cannot write the file";
+        error = s.write_error.empty() ? "cannot write the file" : s.write_error;
         return false;
     }
     s.shown.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     return true;
 }
+
+bool GifWriter::failed() const { return impl_->failed; }
 
 void GifWriter::frame(const Surface& picture, std::span<const Rect> changed, std::int64_t start_ms) {
     Impl& s = *impl_;
@@ -249,7 +258,8 @@ bool GifWriter::close(std::int64_t end_ms, std::string& error) {
     const int rc = EGifCloseFile(s.gif, &err);
     s.gif = nullptr;
     if (s.failed || rc == GIF_ERROR) {
-        error = GifErrorString(err) ? GifErrorString(err) : "cannot write the file";
+        error = !s.write_error.empty() ? s.write_error
+                : GifErrorString(err) ? GifErrorString(err) : "cannot write the file";
         return false;
     }
     return true;
@@ -268,6 +278,7 @@ public:
     Surface desktop;        // what capture_desktop copies from (empty: nothing, the background stays black)
     std::int64_t now_ms = 0;  // when the picture presented next shows
     std::string png_error;
+    std::vector<linux_files::OutputFile> png_files;  // written, not yet in place
 
     bool find_top_level_window(std::string_view) override { return false; }
     void process_pending_events() override {}
@@ -302,11 +313,19 @@ public:
     void form1_present(const Surface& picture, std::span<const Rect> changed) override {
         gif_.frame(picture, changed, now_ms);
         if (!png_folder_.empty() && png_error.empty()) {
+            // Each picture under a temporary name until the whole recording
+            // is done, so that a failed or stopped run leaves the frames of
+            // the run before as they were.
             char name[32];
             std::snprintf(name, sizeof name, "frame_%06d.png", png_index_++);
             std::string error;
-            if (!linux_files::write_png((std::filesystem::path(png_folder_) / name).string(), picture, error))
+            linux_files::OutputFile file;
+            if (!linux_files::encode_png(picture, png_bytes_, error) ||
+                !file.open((std::filesystem::path(png_folder_) / name).string(), error) ||
+                !file.write(png_bytes_.data(), png_bytes_.size(), error) || !file.finish(error))
                 png_error = error.empty() ? "cannot write" : error;
+            else
+                png_files.push_back(std::move(file));
         }
     }
     void form1_add_child_style() override {}
@@ -325,6 +344,7 @@ private:
     GifWriter& gif_;
     std::string png_folder_;
     int png_index_ = 1;
+    std::vector<unsigned char> png_bytes_;
 };
 
 // The sheets' colours, the most used first, then black and white.
@@ -349,6 +369,7 @@ int run_recorder(const HackCommandLine& line) {
         std::fprintf(stderr, "pomusaver: %s\n", what.c_str());
         return 1;
     };
+    linux_files::catch_stop_signals();
     // Without a seed, each recording is another; the seed it took is told,
     // so that it can be made again.
     const std::uint64_t seed =
@@ -381,28 +402,60 @@ int run_recorder(const HackCommandLine& line) {
                 if (++used[platform.desktop.at(x, y)] == 1 && used.size() > 256) break;
         for (const auto& [p, n] : used) colours.push_back(p);
     }
-    if (!gif.open(line.record_file, line.width, line.height, colours, error))
-        return fail("cannot write " + line.record_file + ": " + error);
+    const std::string name = line.record_file == "-" ? "standard output" : line.record_file;
+    linux_files::OutputFile file;
+    if (linux_files::stop_signal() != 0) linux_files::end_by_signal(linux_files::stop_signal());
+    if (!file.open(line.record_file, error) || !gif.open(file, line.width, line.height, colours, error)) {
+        if (linux_files::stop_signal() != 0) linux_files::end_by_signal(linux_files::stop_signal());
+        return fail("cannot write " + name + ": " + error);
+    }
 
     const std::int64_t interval_ms = std::max<std::int16_t>(1, m.options.tick_interval);
     platform.now_ms = 0;
     hack_start(m, platform, line.width, line.height);  // the first picture
-    for (std::int32_t f = 1; f < line.frames && platform.png_error.empty(); ++f) {
+    for (std::int32_t f = 1; f < line.frames && platform.png_error.empty() && !gif.failed() &&
+                             linux_files::stop_signal() == 0;
+         ++f) {
         platform.now_ms = f * interval_ms;
         hack_tick(m, platform);
     }
+    // Whatever goes wrong, the temporary files go and the files of the run
+    // before stay as they were.
+    auto discard_all = [&] {
+        file.discard();
+        platform.png_files.clear();
+    };
+    const bool closed = gif.close(line.frames * interval_ms, error);
+    if (linux_files::stop_signal() != 0) {
+        discard_all();
+        linux_files::end_by_signal(linux_files::stop_signal());
+    }
     if (!platform.png_error.empty()) {
-        gif.close(platform.now_ms, error);
+        discard_all();
         return fail("cannot write the PNG frames into " + line.png_frames + ": " + platform.png_error);
     }
-    if (!gif.close(line.frames * interval_ms, error)) {
-        std::error_code ec;
-        std::filesystem::remove(line.record_file, ec);
-        return fail("cannot write " + line.record_file + ": " + error);
+    if (!closed || !file.finish(error)) {
+        discard_all();
+        return fail("cannot write " + name + ": " + error);
     }
-    std::printf("%s: %d frames of %dx%d, %.2f seconds, seed %llu\n", line.record_file.c_str(), line.frames,
-                line.width, line.height, static_cast<double>(line.frames * interval_ms) / 1000.0,
-                static_cast<unsigned long long>(seed));
+    {
+        linux_files::HoldStopSignals hold;
+        if (!file.commit(error)) {
+            discard_all();
+            return fail("cannot write " + name + ": " + error);
+        }
+        for (linux_files::OutputFile& png : platform.png_files)
+            if (!png.commit(error)) {
+                discard_all();
+                return fail("cannot write the PNG frames into " + line.png_frames + ": " + error);
+            }
+        platform.png_files.clear();
+    }
+    if (linux_files::stop_signal() != 0) linux_files::end_by_signal(linux_files::stop_signal());
+    // The GIF may be on standard output; the summary then goes to stderr.
+    std::fprintf(line.record_file == "-" ? stderr : stdout, "%s: %d frames of %dx%d, %.2f seconds, seed %llu\n",
+                 name.c_str(), line.frames, line.width, line.height,
+                 static_cast<double>(line.frames * interval_ms) / 1000.0, static_cast<unsigned long long>(seed));
     return 0;
 }
 

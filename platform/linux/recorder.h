@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/output_file.h"
 #include "saver/hack_mode.h"
 #include "pixels/surface.h"
 
@@ -25,7 +26,8 @@ public:
     ~GifWriter();
     // `colours` are the colours to keep exactly (the sheets'); the rest of
     // the palette is an even spread of colours for everything else.
-    bool open(const std::string& path, std::int32_t width, std::int32_t height, std::span<const Pixel> colours,
+    // The GIF goes into `out`, which the caller opens and puts in place.
+    bool open(linux_files::OutputFile& out, std::int32_t width, std::int32_t height, std::span<const Pixel> colours,
               std::string& error);
     // The picture that shows from `start_ms` on; `changed` bounds what
     // differs from the picture before (the first frame is written whole).
@@ -33,6 +35,8 @@ public:
     // Ends the last frame at `end_ms` and closes the file.
     bool close(std::int64_t end_ms, std::string& error);
     std::int32_t frames_written() const { return written_; }
+    // A write failed; the rest of the frames are not written.
+    bool failed() const;
 
 private:
     struct Impl;

@@ -1,0 +1,156 @@
+# The recorder's files: nothing is lost. A regular file is replaced only by a
+# complete recording (a full disk, a failed PNG frame or a signal leaves the
+# file of the run before as it was, and no temporary file); a symlink stays a
+# symlink and the file's mode stays; a pipe, a device or standard output is
+# written as a stream and never removed. A desktop picture that is not a
+# regular file is refused at once, without waiting on it.
+. "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
+. "$POMU_SOURCE_DIR/tests/e2e/lib/x11.sh"
+e2e_init linux_recorder_files
+x11_init
+unset DISPLAY
+D=$E2E_OUT
+
+small() {  # small FILE options...: a short recording
+    local file=$1
+    shift
+    "$POMUSAVER" --record "$file" --frames 30 --size 160x120 --count 3 --seed 5 --background 0 "$@"
+}
+frames_of() { identify "$1" 2>/dev/null | wc -l; }
+no_temp_files() {  # no_temp_files FOLDER: nothing but what was there
+    ! ls -A "$1" | grep -q '^\.'
+}
+status_of() {  # status_of COMMAND...: runs it, keeps its status in STATUS, its stderr in $D/err.txt
+    "$@" 2>"$D/err.txt"
+    STATUS=$?
+    return 0
+}
+failed_with_reason() { [ "$STATUS" -ne 0 ] && grep -q "$1" "$D/err.txt"; }
+
+small "$D/reference.gif" >/dev/null 2>&1
+check "a reference recording" [ -s "$D/reference.gif" ]
+
+# Streams: rows of name | how the target is made | the target | where
+# standard output goes. Each one fails with the system's reason and the
+# target is still there, as it was.
+mkdir -p "$D/streams"
+while IFS='|' read -r name make target out; do
+    [ -n "$name" ] || continue
+    if ! (cd "$D/streams" && eval "$make") 2>/dev/null; then
+        echo "skip - [$name] cannot be made here"
+        continue
+    fi
+    before=$(stat -c %F "$D/streams/$target" 2>/dev/null || echo none)
+    if [ "$target" = "-" ]; then status_of small - >"$out"; else status_of small "$D/streams/$target" >"$out"; fi
+    check "[$name] the write fails" failed_with_reason 'No space left on device'
+    if [ "$target" != "-" ]; then
+        after=$(stat -c %F "$D/streams/$target" 2>/dev/null || echo none)
+        check "[$name] the target is still a $before" [ "$after" = "$before" ]
+    fi
+done <<'ROWS'
+a device that fails|mknod full c 1 7|full|/dev/null
+a symlink to a device that fails|ln -s /dev/full link|link|/dev/null
+standard output on a device that fails|true|-|/dev/full
+ROWS
+
+# A pipe: the GIF goes through it, whole, and the pipe stays.
+mkfifo "$D/streams/pipe"
+cat "$D/streams/pipe" >"$D/through-pipe.gif" &
+e2e_track $!
+quietly() { "$@" >/dev/null; }
+check "[a pipe] records into it" quietly small "$D/streams/pipe"
+wait $!
+check "[a pipe] the reader gets the whole recording" cmp -s "$D/reference.gif" "$D/through-pipe.gif"
+check "[a pipe] the pipe is still there" [ -p "$D/streams/pipe" ]
+to_stdout() { small - 2>"$D/err-stdout.txt" | cat >"$D/stdout.gif"; }
+check "[--record -] records to standard output" to_stdout
+check "[--record -] the whole recording" cmp -s "$D/reference.gif" "$D/stdout.gif"
+check "[--record -] its summary on stderr" grep -q 'frames of 160x120' "$D/err-stdout.txt"
+
+# A symlink to a regular file: the file it names is replaced, the link and
+# the file's mode stay.
+mkdir -p "$D/linked"
+echo old >"$D/linked/real.gif"
+chmod 640 "$D/linked/real.gif"
+ln -s real.gif "$D/linked/link.gif"
+check "[symlink] records through it" quietly small "$D/linked/link.gif"
+check "[symlink] it is still a symlink" [ -L "$D/linked/link.gif" ]
+check "[symlink] the file it names holds the recording" cmp -s "$D/reference.gif" "$D/linked/real.gif"
+check "[symlink] the file keeps its mode" [ "$(stat -c %a "$D/linked/real.gif")" = 640 ]
+check "[symlink] no temporary file" no_temp_files "$D/linked"
+
+# A full disk: a small file system of its own (root may mount one; the rows
+# are skipped where mounting is refused).
+FULL=$D/full
+mkdir -p "$FULL"
+e2e_cleanup_extra() { mountpoint -q "$FULL" && umount "$FULL"; }
+if mount -t tmpfs -o size=64k tmpfs "$FULL" 2>/dev/null; then
+    # Rows: name | the recorder's options (GIF in the small file system or the
+    # PNG frames there) | the file of the run before that must stay.
+    while IFS='|' read -r name options kept; do
+        [ -n "$name" ] || continue
+        rm -rf "${FULL:?}"/* "${FULL:?}"/.[!.]*
+        cp "$D/reference.gif" "$FULL/old.gif"
+        mkdir -p "$FULL/frames"
+        echo 'the frame of the run before' >"$FULL/frames/frame_000001.png"
+        cp "$D/reference.gif" "$D/old-outside.gif"
+        cp "$kept" "$D/kept-before"
+        # shellcheck disable=SC2086
+        status_of "$POMUSAVER" --frames 200 --size 480x270 --count 6 --seed 9 --background 0 $options >/dev/null
+        check "[$name] the recording fails" failed_with_reason 'No space left on device'
+        check "[$name] the file of the run before is as it was" cmp -s "$D/kept-before" "$kept"
+        check "[$name] no temporary file on the full disk" no_temp_files "$FULL"
+        check "[$name] no temporary PNG" no_temp_files "$FULL/frames"
+        check "[$name] no temporary GIF beside the target" no_temp_files "$D"
+    done <<ROWS
+a GIF overwritten on a full disk|--record $FULL/old.gif|$FULL/old.gif
+PNG frames onto a full disk: the GIF|--record $D/old-outside.gif --png-frames $FULL/frames|$D/old-outside.gif
+PNG frames onto a full disk: the frames|--record $D/old-outside.gif --png-frames $FULL/frames|$FULL/frames/frame_000001.png
+ROWS
+    umount "$FULL"
+else
+    echo "skip - [full disk] cannot mount a small file system here"
+fi
+
+# Signals in the middle of a long recording: the temporary file goes, the
+# file of the run before stays, and the program ends by the signal. (A
+# background job of a script starts with SIGINT ignored, so its handling is
+# reset to the default for the run.)
+mkdir -p "$D/signals"
+temp_file_appears() { ls -A "$D/signals" | grep -q '^\.'; }
+while IFS='|' read -r name signal number; do
+    [ -n "$name" ] || continue
+    cp "$D/reference.gif" "$D/signals/run.gif"
+    env --default-signal=INT,TERM,HUP "$POMUSAVER" --record "$D/signals/run.gif" --frames 100000 --size 1024x768 \
+        --seed 2 --background 0 >/dev/null 2>"$D/err-signal.txt" &
+    pid=$!
+    e2e_track "$pid"
+    check "[$name] the recording is under way" wait_for 20 temp_file_appears
+    kill -s "$signal" "$pid"
+    { wait "$pid"; } 2>/dev/null
+    status=$?
+    check "[$name] it ends by the signal" [ "$status" -eq $((128 + number)) ]
+    check "[$name] the file of the run before is as it was" cmp -s "$D/reference.gif" "$D/signals/run.gif"
+    check "[$name] no temporary file" no_temp_files "$D/signals"
+done <<'ROWS'
+SIGTERM|TERM|15
+SIGINT|INT|2
+SIGHUP|HUP|1
+ROWS
+
+# Desktop pictures that are not regular files: refused at once with the
+# reason, with or without a writer on a pipe.
+mkfifo "$D/desk.fifo" "$D/desk-written.fifo"
+sleep 30 >"$D/desk-written.fifo" &
+e2e_track $!
+while IFS='|' read -r name desktop; do
+    [ -n "$name" ] || continue
+    status_of timeout 5 "$POMUSAVER" --record "$D/x.gif" --frames 2 --size 8x8 --background 1 --desktop "$desktop" >/dev/null
+    check "[$name] refused at once" [ "$STATUS" -eq 1 ]
+    check "[$name] with the reason" grep -q 'not a regular file' "$D/err.txt"
+done <<ROWS
+a pipe nobody writes|$D/desk.fifo
+a pipe with a writer|$D/desk-written.fifo
+a device|/dev/zero
+ROWS
+e2e_finish
