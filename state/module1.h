@@ -73,6 +73,16 @@ struct SaverRun {
     bool password_check_open = false;
 };
 
+// The frame rate drawn in a corner of a run on a display, when the front
+// end asks for it; off by default, and then the tick does not look at it.
+struct FrameRate {
+    bool shown = false;
+    std::uint64_t clock_per_second = 0;  // readings of the platform's clock in a second
+    std::uint64_t counted_since = 0;     // the clock when the frames counted began; 0 not yet
+    std::int32_t frames = 0;             // frames presented since then
+    std::int32_t tenths = -1;            // the rate drawn, tenths of a frame a second; -1 none yet
+};
+
 struct Module1 {
     Options options;
     DrawingArea area;
@@ -83,6 +93,7 @@ struct Module1 {
     // The settings dialog's model while it is loaded (settings mode only).
     std::shared_ptr<frmSet> settings_dialog;
     SaverRun saver;
+    FrameRate frame_rate;
 };
 
 }  // namespace pomu

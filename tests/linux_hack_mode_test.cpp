@@ -1,20 +1,24 @@
 // The program's command line (switches, where to draw, the options for one
-// run, the recorder) and the scene run without a wake check: start, tick
-// and following a change of size.
+// run, the recorder), its one table held against the usage, the manual page
+// and the settings description, which settings a run reads, and the scene
+// run without a wake check: start, tick, the frame rate and following a
+// change of size.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "state/module1.h"
 #include "fake_platform.h"
+#include "platform/linux/command_line.h"
 #include "platform/linux/run_settings.h"
 #include "saver/hack_mode.h"
+#include "state/module1.h"
 
 namespace pomu {
 namespace {
@@ -68,6 +72,17 @@ TEST(HackCommandLine, RunsAndTargets) {
         {"recorder size malformed", "--record o.gif --frames 1 --size 64", LineRun::error, DrawTarget::own_window, 0},
         {"recorder no frames", "--record o.gif --frames 0 --size 64x48", LineRun::error, DrawTarget::own_window, 0},
         {"seed not a number", "--record o.gif --frames 1 --size 4x4 --seed -1", LineRun::error, DrawTarget::own_window, 0},
+        {"geometry", "--geometry 640x480+10-20", LineRun::draw, DrawTarget::own_window, 0},
+        {"geometry that cannot be read", "--geometry junk", LineRun::error, DrawTarget::own_window, 0},
+        {"geometry empty", "--geometry=", LineRun::error, DrawTarget::own_window, 0},
+        {"version", "--version", LineRun::version, DrawTarget::own_window, 0},
+        {"version wins over what follows", "-version --frobnicate", LineRun::version, DrawTarget::own_window, 0},
+        {"help by its short name", "-h", LineRun::help, DrawTarget::own_window, 0},
+        {"frame rate", "--root --fps", LineRun::draw, DrawTarget::root, 0},
+        {"the hacks' visual", "--root --visual default", LineRun::draw, DrawTarget::root, 0},
+        {"visual needs a value", "--visual", LineRun::error, DrawTarget::own_window, 0},
+        {"install and mono", "-root -install -mono", LineRun::draw, DrawTarget::root, 0},
+        {"mono takes no value", "--mono=1", LineRun::error, DrawTarget::own_window, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,6 +95,59 @@ TEST(HackCommandLine, RunsAndTargets) {
         if (c.run == LineRun::error) {
             EXPECT_FALSE(line.error.empty());
         }
+    }
+}
+
+TEST(HackCommandLine, FlagsForTheDisplay) {
+    EXPECT_TRUE(parse(split("--fps")).show_fps);
+    EXPECT_FALSE(parse(split("--root")).show_fps);
+    EXPECT_TRUE(parse(split("--no-shm")).no_shm);
+    EXPECT_EQ(parse(split("--geometry =300x200+5+6")).geometry, "=300x200+5+6");
+    EXPECT_EQ(parse(split("--display :7")).display, ":7");
+}
+
+TEST(HackCommandLine, Geometries) {
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"800x600", true},      {"800X600+0+0", true}, {"=640x480-10+20", true}, {"+10+10", true},
+        {"-0-0", true},         {"8191x1", true},      {"", false},              {"junk", false},
+        {"800", false},         {"800x", false},       {"x600", false},          {"0x600", false},
+        {"8192x600", false},    {"800x600+10", false}, {"800x600+", false},      {"800x600+1+2+3", false},
+        {"800x600 ", false},    {"+40000+0", false},   {"=", false},             {"99999999999x1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(is_geometry(c.text), c.ok);
+    }
+}
+
+// The settings source of a run: a screen-saver daemon's run reads only its
+// command line; every other run reads the store, with the command line over it.
+TEST(HackCommandLine, WhichRunsReadTheStore) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* xscreensaver_window;
+        bool command_line_only;
+    };
+    const Case cases[] = {
+        {"--root", {"--root"}, nullptr, true},
+        {"--window-id", {"--window-id", "0x400007"}, nullptr, true},
+        {"own window run by the daemon", {}, "0x400007", true},
+        {"own window", {}, nullptr, false},
+        {"own window, the variable empty", {"--window"}, "", false},
+        {"full-screen saver", {"/s"}, "0x400007", false},
+        {"preview", {"/p", "77"}, nullptr, false},
+        {"recorder", {"--record", "o.gif", "--frames", "1", "--size", "4x4"}, "0x400007", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HackCommandLine line = parse(c.args);
+        ASSERT_NE(line.run, LineRun::error) << line.error;
+        EXPECT_EQ(settings_from_command_line_only(line, c.xscreensaver_window), c.command_line_only);
     }
 }
 
@@ -186,6 +254,34 @@ TEST(HackCommandLine, OverridesAnswerBeforeTheStoreAndAreNeverWritten) {
     std::filesystem::remove_all(dir);
 }
 
+// Run by the daemon, the store plays no part: an option left off takes its
+// built-in default even where the store holds another value.
+TEST(HackCommandLine, WithoutTheStoreAnOptionLeftOffTakesItsDefault) {
+    const std::filesystem::path dir = std::filesystem::path(POMU_BINARY_DIR) / "linux_run_settings_panel_test";
+    std::filesystem::remove_all(dir);
+    const auto path_for = [dir](std::string_view app) { return dir / std::string(app) / "settings.ini"; };
+    linux_store::IniSettingsStore store(path_for);
+    ASSERT_TRUE(store.write("pomuSaver", "Option", "number of pomu", "1").ok);
+    ASSERT_TRUE(store.write("pomuSaver", "Option", "kage mode", "3").ok);
+
+    struct Case {
+        const char* name;
+        bool without_store;
+        std::int16_t bear_count;
+        std::int16_t kage_mode;
+    };
+    const Case cases[] = {{"store read", false, 1, 0}, {"store not read", true, 10, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HackCommandLine line = parse(split("--background 0"));
+        line.overrides.without_store = c.without_store;
+        linux_store::RunSettings settings(line.overrides, linux_store::IniSettingsStore(path_for));
+        EXPECT_EQ(settings.read("pomuSaver", "Option", "number of pomu", "10"), std::to_string(c.bear_count));
+        EXPECT_EQ(settings.read("pomuSaver", "Option", "kage mode", "1"), std::to_string(c.kage_mode));
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(HackCommandLine, RecorderValues) {
     const HackCommandLine line =
         parse(split("--record out.gif --frames 500 --size 1920x1080 --seed 18446744073709551615 --desktop d.ppm"));
@@ -233,6 +329,93 @@ TEST(HackCommandLine, EveryArgOfTheSettingsDescriptionIsAccepted) {
         }
     }
     EXPECT_GT(seen, 5);
+}
+
+std::string read_source_file(const std::string& path) {
+    std::ifstream in(std::string(POMU_SOURCE_DIR) + "/" + path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Whether `text` names the option "-NAME" or "--NAME" as a word of its own.
+bool names_option(const std::string& text, std::string_view name) {
+    const std::regex word("(^|[^-a-z])--?" + std::string(name) + "($|[^-a-z=])");
+    return std::regex_search(text, word);
+}
+
+// Every row of the table has its own entry in the manual page and a line in
+// the usage, and every option the manual page describes is a row (a page
+// that promises a flag the program refuses is as wrong as one that leaves a
+// flag out).
+TEST(HackCommandLine, TheUsageAndTheManualPageDescribeTheTable) {
+    std::string page = read_source_file("platform/linux/pomusaver.6x");
+    ASSERT_FALSE(page.empty()) << "platform/linux/pomusaver.6x";
+    // roff writes a dash as \-.
+    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+    // An entry's head: ".B --name VALUE" or ".B --help, -h".
+    std::set<std::string> described;
+    const std::regex head(R"(\n\.B (-[^\n]*))");
+    const std::regex name(R"(--?([a-z][-a-z]*))");
+    for (std::sregex_iterator it(page.begin(), page.end(), head), end; it != end; ++it) {
+        const std::string line = (*it)[1].str();
+        for (std::sregex_iterator n(line.begin(), line.end(), name); n != end; ++n) {
+            if (n->position() > 0 && line[n->position() - 1] != ' ' && line[n->position() - 1] != ',') continue;
+            described.insert((*n)[1].str());
+            if (line.find(',') == std::string::npos) break;  // the rest names the value
+        }
+    }
+    const std::string usage = hack_usage("pomusaver", "settings.ini");
+    for (const OptionRow& row : option_rows()) {
+        SCOPED_TRACE(std::string(row.name));
+        EXPECT_TRUE(described.count(std::string(row.name))) << "the manual page has no entry for it";
+        EXPECT_TRUE(names_option(usage, row.name)) << "the usage leaves it out";
+    }
+    for (const std::string& d : described) EXPECT_NE(find_option_row(d), nullptr) << "the manual page describes --" << d;
+    // The settings file is named in both.
+    EXPECT_NE(page.find("pomuSaver/settings.ini"), std::string::npos);
+    EXPECT_NE(usage.find("settings.ini"), std::string::npos);
+}
+
+// What the settings panel leaves off takes the built-in default, so the
+// panel's defaults must be those defaults: a slider at its default, the
+// choice without an argument, a box left clear all mean the built-in value.
+TEST(HackCommandLine, TheSettingsDescriptionsDefaultsAreTheBuiltInOnes) {
+    const std::string xml = read_source_file("platform/linux/pomusaver.xml");
+    ASSERT_FALSE(xml.empty());
+    auto default_text = [](std::string_view key) {
+        for (const OptionSpec& o : kOptionTable)
+            if (o.key == key) return option_to_text(o.default_value);
+        return std::string("?");
+    };
+    auto attribute = [](const std::string& element, const char* name) {
+        std::smatch v;
+        const std::regex value(std::string("\\b") + name + R"re(="([^"]*)")re");
+        return std::regex_search(element, v, value) ? v[1].str() : std::string();
+    };
+    auto overrides_of = [](std::string words) {
+        const HackCommandLine line = parse(split(words));
+        EXPECT_EQ(line.run, LineRun::draw) << words << ": " << line.error;
+        return override_settings(line.overrides);
+    };
+    const std::regex element(R"re(<(number|option|boolean)\b[^>]*>)re");
+    int sliders = 0, defaults_chosen = 0;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), element), end; it != end; ++it) {
+        const std::string e = (*it)[0];
+        SCOPED_TRACE(e);
+        if ((*it)[1] == "number") {
+            std::string arg = attribute(e, "arg");
+            arg.replace(arg.find('%'), 1, attribute(e, "default"));
+            for (const auto& [key, text] : overrides_of(arg)) EXPECT_EQ(text, default_text(key)) << key;
+            ++sliders;
+        } else {
+            const std::string set = attribute(e, "arg-set");
+            if (set.empty()) ++defaults_chosen;
+            // A box or a choice that sets an option sets it to something
+            // other than its default.
+            for (const auto& [key, text] : overrides_of(set)) EXPECT_NE(text, default_text(key)) << key;
+        }
+    }
+    EXPECT_EQ(sliders, 3);
+    EXPECT_EQ(defaults_chosen, 1);  // the background's default choice
 }
 
 TEST(HackCommandLine, WindowIdFromTheEnvironmentsForms) {
@@ -327,6 +510,58 @@ TEST(HackMode, ResizeKeepsTheBearsAndTakesTheBackgroundAgain) {
         hack_resize(*r.m, r.p, 3840, 2160);
         for (int i = 0; i < 5; ++i) hack_tick(*r.m, r.p);
         EXPECT_EQ(r.p.presented.width(), 3840);
+        EXPECT_EQ(r.p.presented, r.m->scene.scr_work);
+    }
+}
+
+// The number of white pixels of `s` inside `r`.
+int white_pixels(const Surface& s, const Rect& r) {
+    int n = 0;
+    for (std::int32_t y = r.y; y < r.y + r.h; ++y)
+        for (std::int32_t x = r.x; x < r.x + r.w; ++x) n += s.at(x, y) == kWhite;
+    return n;
+}
+
+// The frame rate: ticks 20 clock units apart on a clock of 1000 a second are
+// 50 a second; after the first second the rate is written white on black in
+// the bottom-left corner over the scene's picture, and that part presented.
+TEST(HackMode, TheFrameRateIsWrittenInTheBottomLeftCorner) {
+    struct Case {
+        const char* name;
+        bool shown;
+        int w, h;
+        int min_white;  // pixels of the text
+    };
+    const Case cases[] = {{"shown", true, 320, 200, 60},
+                          {"shown large, the font doubled", true, 800, 600, 240},
+                          {"tiny: the box is cut to the picture", true, 3, 3, 0},
+                          {"not shown", false, 320, 200, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HackRun r(0, 1);
+        r.p.clock_advances = false;
+        r.p.clock = 5000;
+        r.m->frame_rate.shown = c.shown;
+        r.m->frame_rate.clock_per_second = 1000;
+        hack_start(*r.m, r.p, c.w, c.h);
+        for (int i = 0; i < 60; ++i) {
+            r.p.clock += 20;
+            const int before = r.p.present_count;
+            hack_tick(*r.m, r.p);
+            // One present of the scene, and one of the box once there is a rate.
+            EXPECT_EQ(r.p.present_count - before, c.shown && i >= 50 ? 2 : 1) << "tick " << i;
+        }
+        if (!c.shown) {
+            EXPECT_EQ(r.m->frame_rate.tenths, -1);
+            continue;
+        }
+        EXPECT_EQ(r.m->frame_rate.tenths, 500);
+        ASSERT_EQ(r.p.presented_rects.size(), 1u);
+        const Rect box = r.p.presented_rects[0];
+        EXPECT_EQ(box.x, 0);
+        EXPECT_EQ(box.y + box.h, c.h);
+        EXPECT_LE(box.w, c.w);
+        EXPECT_GE(white_pixels(r.p.presented, box), c.min_white);
         EXPECT_EQ(r.p.presented, r.m->scene.scr_work);
     }
 }

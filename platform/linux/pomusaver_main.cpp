@@ -1,35 +1,49 @@
 // The entry of the Linux program: reads the command line and runs the
 // recorder (no display), a system switch through Main, the hack in a given
-// window, or a window of its own.
+// window, or a window of its own. A run that a signal ends cleans up and then
+// ends by that signal, as a screen-saver daemon expects of its hacks.
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "state/module1.h"
+#include "platform/linux/command_line.h"
 #include "platform/linux/recorder.h"
+#include "platform/linux/settings_ini.h"
 #include "platform/linux/x11_errors.h"
 #include "platform/linux/x11_platform.h"
 #include "saver/hack_mode.h"
+#include "state/module1.h"
+
+#ifndef POMU_VERSION
+#define POMU_VERSION "unknown"
+#endif
 
 int main(int argc, char** argv) {
     using namespace pomu;
     const std::string_view program = "pomusaver";
     std::vector<std::string_view> args(argv + 1, argv + argc);
-    const HackCommandLine line = parse_hack_command_line(args);
+    HackCommandLine line = parse_hack_command_line(args);
+    const std::string ini_path =
+        linux_store::settings_path(kApplication, [](const char* n) { return std::getenv(n); }).string();
 
     switch (line.run) {
-        case HackCommandLine::Run::help: std::fputs(hack_usage(program).c_str(), stdout); return 0;
+        case HackCommandLine::Run::help: std::fputs(hack_usage(program, ini_path).c_str(), stdout); return 0;
+        case HackCommandLine::Run::version: std::printf("pomuSaver %s\n", POMU_VERSION); return 0;
         case HackCommandLine::Run::error:
-            std::fprintf(stderr, "pomusaver: %s\n%s", line.error.c_str(), hack_usage(program).c_str());
+            std::fprintf(stderr, "pomusaver: %s\n%s", line.error.c_str(), hack_usage(program, ini_path).c_str());
             return 2;
         case HackCommandLine::Run::record: return recorder::run_recorder(line);
         case HackCommandLine::Run::draw:
         case HackCommandLine::Run::system_switch: break;
     }
+    line.overrides.without_store = settings_from_command_line_only(line, std::getenv("XSCREENSAVER_WINDOW"));
 
     x11::install_signal_handlers();
     Display* display = XOpenDisplay(line.display ? line.display->c_str() : nullptr);
@@ -45,6 +59,12 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         auto m = std::make_unique<Module1>();
+        if (line.show_fps) {
+            // The platform's clock reads the steady clock.
+            using Period = std::chrono::steady_clock::period;
+            m->frame_rate.shown = true;
+            m->frame_rate.clock_per_second = static_cast<std::uint64_t>(Period::den / Period::num);
+        }
         x11::X11Platform platform(display, *m, line.overrides, !line.no_shm);
         if (line.run == HackCommandLine::Run::system_switch) {
             status = platform.run_main(line.system_args);
@@ -66,5 +86,10 @@ int main(int argc, char** argv) {
         }
     }
     XCloseDisplay(display);
+    // Everything is given back; a run that a signal ended ends by it.
+    if (const int sig = x11::signal_received()) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
     return status;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/command_line.h"
 #include "platform/linux/output_file.h"
 #include "saver/hack_mode.h"
 #include "pixels/surface.h"

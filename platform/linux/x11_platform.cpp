@@ -27,8 +27,8 @@ namespace {
 // connection. A signal handler can reach nothing else.
 int g_signal_pipe[2] = {-1, -1};
 
-void on_signal(int) {
-    const char c = 1;
+void on_signal(int sig) {
+    const char c = static_cast<char>(sig);
     [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &c, 1);
 }
 
@@ -50,6 +50,12 @@ void install_signal_handlers() {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+}
+
+int signal_received() {
+    char c = 0;
+    if (g_signal_pipe[0] < 0 || read(g_signal_pipe[0], &c, 1) != 1) return 0;
+    return static_cast<unsigned char>(c);
 }
 
 X11Platform::X11Platform(Display* display, Module1& module, const OptionOverrides& overrides, bool allow_shm)
@@ -593,8 +599,11 @@ void X11Platform::end_program() {
 }
 
 void X11Platform::open_settings_dialog(frmSet&) {
-    report("pomusaver: the options are set in XScreenSaver's settings, or for one run on the command line "
-           "(pomusaver --help).");
+    const auto ini = linux_store::settings_path(kApplication, [](const char* n) { return std::getenv(n); });
+    std::string text = "pomusaver: there is no settings dialog on X (pomusaver --help lists the options).\n" +
+                       settings_sources_text(ini.string());
+    text.pop_back();  // report ends the line
+    report(text);
 }
 
 }  // namespace pomu::x11

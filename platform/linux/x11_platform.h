@@ -21,6 +21,8 @@ namespace pomu::x11 {
 // SIGTERM, SIGINT and SIGHUP end the event loop (through a pipe, so the wait
 // in the loop wakes at once). Call before the run.
 void install_signal_handlers();
+// The signal that ended the run, 0 when none came.
+int signal_received();
 
 class X11Platform final : public Platform {
 public:

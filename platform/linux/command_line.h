@@ -1,0 +1,167 @@
+// The Linux program's command line: one table of option rows (name, value,
+// range, what it sets), from which the parser, the usage text, the manual
+// page's check and the settings description's check all read. No window
+// system here: what it gives back is plain data for the program's entry.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pomu {
+
+// The six options as the command line may set them for one run; unset ones
+// keep what the settings store gave, or their default where no store is read.
+struct OptionOverrides {
+    std::optional<std::int16_t> bear_count;
+    std::optional<std::int16_t> mouse_mode;
+    std::optional<std::int16_t> tick_interval;  // milliseconds
+    std::optional<std::int16_t> falls_enabled;
+    std::optional<std::int16_t> kage_mode;
+    std::optional<std::int16_t> fall_rarity;
+    // Run by a screen-saver daemon, its settings panel is the whole of the
+    // settings: the store is not read, and an option the panel leaves off
+    // (it leaves off every one at its default) takes the built-in default.
+    bool without_store = false;
+};
+
+// The settings-store texts the overrides stand for: (key, decimal text) for
+// each option the command line set. A store that answers these before its
+// own values gives load_options the run's options, with the store's checks.
+std::vector<std::pair<std::string_view, std::string>> override_settings(const OptionOverrides& overrides);
+
+// Where the run draws.
+enum class DrawTarget {
+    own_window,  // a window of its own (the default with a display)
+    window_id,   // a window given by its id
+    root,        // $XSCREENSAVER_WINDOW when set, else the root window
+};
+
+struct HackCommandLine {
+    enum class Run {
+        draw,           // draw on the display, at `target`
+        record,         // the headless recorder
+        system_switch,  // /s, /p ID, /a ...: handed to Main as `system_args`
+        help,           // print the usage, succeed
+        version,        // print the program's version, succeed
+        error,          // print `error` and the usage, fail
+    };
+    Run run = Run::draw;
+    std::string error;
+
+    DrawTarget target = DrawTarget::own_window;
+    std::uint32_t window_id = 0;
+    std::string geometry;          // X geometry of the own window ("800x600+10+10"), already checked
+    std::optional<std::string> display;
+    bool no_shm = false;           // present with plain images even where shared memory is offered
+    bool show_fps = false;         // draw the frame rate in a corner
+    OptionOverrides overrides;
+
+    // The recorder.
+    std::string record_file;
+    std::int32_t frames = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::optional<std::uint64_t> seed;  // none: the recorder takes one from the clock and says which
+    std::string desktop_file;  // a PNG or binary PPM picture standing for the desktop
+    std::string png_frames;    // when set, also one PNG a frame in this folder
+
+    // The system's own switch and handle, e.g. "/p 4194307" (a hex handle
+    // is written in decimal here).
+    std::string system_args;
+
+    // Which of the targets' flags were given, for the checks across options
+    // once the whole line is read.
+    bool root_given = false;
+    bool window_given = false;
+};
+
+// --- the table ------------------------------------------------------------------
+
+// What follows an option's name.
+enum class ArgKind {
+    none,          // a flag
+    integer,       // a whole number in [low, high]
+    microseconds,  // a frame delay in [low, high] microseconds, kept as milliseconds
+    window_id,     // an X window id, 0x... or decimal
+    geometry,      // WIDTHxHEIGHT+X+Y, each part may be left out
+    size,          // WIDTHxHEIGHT, each side 1 .. kMaxDrawingSide
+    seed,          // a whole number from 0 to 2^64 - 1
+    text,          // any text but the empty one
+};
+
+// The parts of the usage text, in its order.
+enum class OptionGroup {
+    where,     // where the run draws
+    options,   // the six options, for this run only
+    display,   // how the picture reaches the screen
+    recorder,  // the recorder's own values
+    accepted,  // the usual flags of the hacks that have nothing to change here
+    program,   // help and version
+};
+
+// A value after the name, as the row's kind has read it.
+struct OptionValue {
+    std::int64_t number = 0;     // integer, microseconds (already in milliseconds), window_id
+    std::uint64_t seed = 0;
+    std::int32_t width = 0;      // size
+    std::int32_t height = 0;
+    std::string_view text;       // text, geometry; the value as given for every kind
+};
+
+struct OptionRow {
+    std::string_view name;        // without the dashes: --name and -name are the same
+    ArgKind arg;
+    std::string_view value_name;  // as the usage names the value ("N", "ID"); empty for a flag
+    std::int64_t low;             // integer, microseconds: the range, both ends allowed
+    std::int64_t high;
+    void (*set)(HackCommandLine& line, const OptionValue& value);
+    OptionGroup group;
+    std::string_view help;        // the usage's line for it
+};
+
+std::span<const OptionRow> option_rows();
+
+// The row of `name` (without dashes); null when there is none.
+const OptionRow* find_option_row(std::string_view name);
+
+// --- parsing and texts -------------------------------------------------------------
+
+// `args` are the program's arguments without its own name. Options may be
+// given with one dash or two, and a value either as the next argument or
+// after '='.
+HackCommandLine parse_hack_command_line(std::span<const std::string_view> args);
+
+// Whether a run of this command line takes its settings from the command
+// line alone: run by a screen-saver daemon (--root, --window-id, or the
+// daemon's $XSCREENSAVER_WINDOW in the environment, passed here, null when
+// unset). A window of its own, the system's switches and the recorder read
+// the settings store, with the command line over it.
+bool settings_from_command_line_only(const HackCommandLine& line, const char* xscreensaver_window);
+
+// The usage text (several lines, ends with a line feed), its options from
+// the table, ending with which settings apply when (`ini_path`: the
+// settings file).
+std::string hack_usage(std::string_view program, std::string_view ini_path);
+
+// Which settings apply when, and where the settings file is (`ini_path`):
+// part of the usage, and what the program says for the settings mode (/c).
+std::string settings_sources_text(std::string_view ini_path);
+
+// An X window id, hexadecimal with 0x (or 0X) or decimal; no value when the
+// text is not such a number, or is 0, or does not fit 32 bits.
+std::optional<std::uint32_t> parse_window_id(std::string_view text);
+
+// Whether `text` is an X geometry: [=][W{xX}H][{+-}X{+-}Y] with at least one
+// part, a width and height of 1 .. kMaxDrawingSide, offsets that fit 16 bits.
+bool is_geometry(std::string_view text);
+
+// The frame delay of the hacks' convention, in microseconds, as the timer
+// interval in milliseconds: rounded to the nearest, ties to even, at least 1.
+std::int16_t delay_us_to_tick_interval(std::int32_t delay_us);
+
+}  // namespace pomu

@@ -1,0 +1,127 @@
+# The Linux program's command line and its hack manners, under Xvfb. Which
+# settings a run reads: with a settings file of one bear, a window of its own
+# shows one bear, and a run as a hack (--root, or with $XSCREENSAVER_WINDOW
+# set) the default ten. --fps writes the rate in the bottom-left corner.
+# SIGTERM and SIGINT end a run by the signal itself (the shell sees 128 + N).
+# --version prints the project's version; a flag or a geometry that cannot
+# be read is an error with the usage.
+. "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
+. "$POMU_SOURCE_DIR/tests/e2e/lib/x11.sh"
+e2e_init linux_hack_flags
+x11_init
+start_xvfb 1024x768x24
+
+mkdir -p "$XDG_CONFIG_HOME/pomuSaver"
+printf '[Option]\nnumber of pomu=1\nkage mode=0\n' >"$XDG_CONFIG_HOME/pomuSaver/settings.ini"
+
+start() {  # start ERRFILE options...; sets PID
+    local err=$1
+    shift
+    "$POMUSAVER" "$@" >/dev/null 2>"$err" &
+    PID=$!
+    e2e_track "$PID"
+}
+status_is() {  # status_is PID STATUS
+    wait "$1"
+    local got=$?
+    echo "     (exit status $got)"
+    [ "$got" -eq "$2" ]
+}
+# The most bear pixels in a few screenshots: one bear has up to about 2500,
+# ten have about 20000.
+most_bear_pixels() {
+    local most=0 n i
+    for i in 1 2 3 4 5; do
+        screenshot "$E2E_OUT/count.png"
+        n=$(bear_pixels "$E2E_OUT/count.png")
+        [ "$n" -gt "$most" ] && most=$n
+        sleep 0.2
+    done
+    echo "$most"
+}
+many_bears() {
+    local n
+    n=$(most_bear_pixels)
+    echo "     ($n bear pixels)"
+    [ "$n" -ge 12000 ]
+}
+few_bears() {
+    local n
+    n=$(most_bear_pixels)
+    echo "     ($n bear pixels)"
+    [ "$n" -ge 1 ] && [ "$n" -le 4000 ]
+}
+stop() {  # stop PID: ends it and waits
+    kill "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
+
+# Rows: name, options, environment, what shows. The settings file asks for
+# one bear over black; the hack's runs take the defaults (ten bears; over
+# black as the command line says, since the background is not the point).
+while IFS='|' read -r name options environment expect; do
+    [ -n "$name" ] || continue
+    # shellcheck disable=SC2086
+    env $environment "$POMUSAVER" $options >/dev/null 2>"$E2E_OUT/err.txt" &
+    PID=$!
+    e2e_track "$PID"
+    check "[$name] it shows bears" wait_for_bears 10 "$E2E_OUT/$name.png"
+    check "[$name] $expect" ${expect// /_}
+    check "[$name] nothing said" is_empty_file "$E2E_OUT/err.txt"
+    stop "$PID"
+done <<ROWS
+own window reads the file|--geometry 1024x768+0+0|XDG_CONFIG_HOME=$XDG_CONFIG_HOME|few bears
+root takes the defaults|--root --background 0|XDG_CONFIG_HOME=$XDG_CONFIG_HOME|many bears
+daemon's variable takes the defaults|--geometry 1024x768+0+0 --background 0|XSCREENSAVER_WINDOW=0x7ffffff|many bears
+the hacks' usual flags accepted|--root --visual default --install --mono --background 0|XDG_CONFIG_HOME=$XDG_CONFIG_HOME|many bears
+the command line over the file|--geometry 1024x768+0+0 --count 10|XDG_CONFIG_HOME=$XDG_CONFIG_HOME|many bears
+ROWS
+
+# --fps: the rate in white on black in the bottom-left corner, over black.
+corner_written() {
+    screenshot "$E2E_OUT/fps.png"
+    convert "$E2E_OUT/fps.png" -crop 120x20+0+748 +repage "$E2E_OUT/fps-corner.png"
+    [ "$(colour_pixels "$E2E_OUT/fps-corner.png" FFFFFF)" -ge 100 ]
+}
+start "$E2E_OUT/err-fps.txt" --root --background 0 --count 1 --fps
+check "[fps] it shows bears" wait_for_bears 10 "$E2E_OUT/fps-bears.png"
+check "[fps] the frame rate is written in the bottom-left corner" wait_for 5 corner_written
+check "[fps] nothing said" is_empty_file "$E2E_OUT/err-fps.txt"
+
+# The signals: the run gives back what it holds and ends by the signal. The
+# full-screen saver holds the pointer in its square; after it the pointer
+# moves freely again.
+check "[SIGTERM] a hack's run" alive "$PID"
+kill -TERM "$PID"
+check "[SIGTERM] ends within a second" ends_within 1 "$PID"
+check "[SIGTERM] ends by the signal" status_is "$PID" 143
+saver_window_shown() { xwininfo -name "SAVER Screen" 2>/dev/null | grep -q 'IsViewable'; }
+start "$E2E_OUT/err-int.txt" /s --background 0 --mouse-mode 1
+check "[SIGINT] the full-screen saver" wait_for 10 saver_window_shown
+check "[SIGINT] shows bears" wait_for_bears 10 "$E2E_OUT/int.png"
+kill -INT "$PID"
+check "[SIGINT] ends within a second" ends_within 1 "$PID"
+check "[SIGINT] ends by the signal" status_is "$PID" 130
+pointer_free() {
+    xdotool mousemove 900 700
+    eval "$(xdotool getmouselocation --shell)"
+    [ "$X" -eq 900 ] && [ "$Y" -eq 700 ]
+}
+check "[SIGINT] the pointer is free again" pointer_free
+check "[SIGINT] nothing said" is_empty_file "$E2E_OUT/err-int.txt"
+
+# The version and the refusals.
+version=$(sed -n 's/^project(pomuSaver VERSION \([0-9.]*\).*/\1/p' "$POMU_SOURCE_DIR/CMakeLists.txt")
+says_version() { [ "$("$POMUSAVER" --version)" = "pomuSaver $version" ]; }
+check "--version prints pomuSaver $version" says_version
+refused() {  # refused ARGS...: status 2, the reason and the usage on stderr
+    "$POMUSAVER" "$@" >"$E2E_OUT/refused.out" 2>"$E2E_OUT/refused.err"
+    local status=$?
+    [ "$status" -eq 2 ] && grep -q '^pomusaver: ' "$E2E_OUT/refused.err" && grep -q '^usage: ' "$E2E_OUT/refused.err" &&
+        is_empty_file "$E2E_OUT/refused.out"
+}
+check "--geometry junk is refused with the usage" refused --geometry junk
+check "an unknown flag is refused with the usage" refused --frobnicate
+help_names_the_file() { "$POMUSAVER" --help | grep -q "$XDG_CONFIG_HOME/pomuSaver/settings.ini"; }
+check "--help names the settings file" help_names_the_file
+e2e_finish
