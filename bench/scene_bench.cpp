@@ -22,7 +22,7 @@ void BM_tick_incremental(benchmark::State& state) {
     for (auto _ : state) {
         spawn_bears(s->m, s->p);
         render_frame(s->m, s->p);
-        for (const Rect& r : s->m.scene.changed) bytes += static_cast<std::int64_t>(r.w) * r.h * 4;
+        for (const Rect& r : s->m.scene.changes.changed()) bytes += static_cast<std::int64_t>(r.w) * r.h * 4;
         benchmark::ClobberMemory();
     }
     state.counters["changed_bytes_per_tick"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
@@ -47,7 +47,7 @@ void BM_floor_memcpy_changed(benchmark::State& state) {
     for (auto& t : ticks) {
         spawn_bears(s->m, s->p);
         render_frame(s->m, s->p);
-        t = s->m.scene.changed;
+        t = {s->m.scene.changes.changed().begin(), s->m.scene.changes.changed().end()};
     }
     Surface& dst = s->m.scene.scr_work;
     const Surface& src = s->m.scene.scr_bkg;

@@ -169,9 +169,9 @@ public:
     void Command_Click(std::int16_t Index);
     void close_settings(std::int16_t index);
 
-    // show_settings's steps 3 to 10: the options into the controls.
+    // The part of show_settings that puts the options into the controls.
     void fill_from_options();
-    // Step 2, done by the platform once it knows the dialog's outer size:
+    // The dialog's placement, done by the platform once it knows its outer size:
     // centres the dialog and keeps the position (twips).
     TwipsPoint place_on_screen(double screen_width_twips, double screen_height_twips, double outer_width_twips,
                                double outer_height_twips);

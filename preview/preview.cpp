@@ -25,8 +25,8 @@ void preview_start(Module1& m, Platform& platform, std::int32_t arg_window) {
     const ScreenMetrics screen = platform.screen_metrics();
     // A host window larger than 16 bits of twips can hold is drawn at the
     // largest size they hold, instead of ending the program.
-    a.scr_w = to_int16(double(host.right - host.left) * screen.twips_per_pixel_x);
-    a.scr_h = to_int16(double(host.bottom - host.top) * screen.twips_per_pixel_y);
+    a.scr_w = round_to_int16(double(host.right - host.left) * screen.twips_per_pixel_x);
+    a.scr_h = round_to_int16(double(host.bottom - host.top) * screen.twips_per_pixel_y);
 
     platform.form1_load();
     load_sheets(m.scene);
@@ -43,8 +43,8 @@ void draw_preview(Module1& m, Platform& platform) {
     platform.form1_move(a.win_left, a.win_top, a.scr_w, a.scr_h);
 
     // scr_bkg in pixels: the host window's own size. Hidden while drawing.
-    const std::int16_t width_px = to_int16(a.scr_w / screen.twips_per_pixel_x);
-    const std::int16_t height_px = to_int16(a.scr_h / screen.twips_per_pixel_y);
+    const std::int16_t width_px = round_to_int16(a.scr_w / screen.twips_per_pixel_x);
+    const std::int16_t height_px = round_to_int16(a.scr_h / screen.twips_per_pixel_y);
     platform.form1_place_control(Form1Control::scr_bkg, width_px, height_px, 0, 0);
     platform.form1_set_control_visible(Form1Control::scr_bkg, false);
 

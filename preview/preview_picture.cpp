@@ -1,12 +1,13 @@
 // The composition of the preview's still picture. Portable.
 #include "preview/preview_picture.h"
 
+#include "assets/pictures.h"
 #include "seam/platform.h"
 
 namespace pomu {
 namespace {
 
-constexpr std::int32_t kStrideFrameColumn = 2 * kCellSize;  // frame 2, the long stride with the pad showing
+constexpr std::int32_t kStrideFrameColumn = 2 * assets::kFrameSize;  // frame 2, the long stride with the pad showing
 constexpr std::int32_t kTop = 15;                           // every element stands on row 99
 constexpr std::int32_t kBearLeft = 35;
 constexpr std::int32_t kDesktopColumnTrail = 170;  // mode 3 shows the desktop from this column
@@ -15,14 +16,14 @@ constexpr std::int32_t kSingleShadowLeft = -15;
 
 // The shadow pair: the mask cell with srcerase, then again with srcinvert.
 void stamp_shadow(Scene& s, std::int32_t left) {
-    blit(s.scr_bkg, left, kTop, kCellSize, kCellSize, s.pat0, kStrideFrameColumn, 0, RasterOp::srcerase);
-    blit(s.scr_bkg, left, kTop, kCellSize, kCellSize, s.pat0, kStrideFrameColumn, 0, RasterOp::srcinvert);
+    blit(s.scr_bkg, left, kTop, assets::kFrameSize, assets::kFrameSize, s.pat0, kStrideFrameColumn, 0, RasterOp::srcerase);
+    blit(s.scr_bkg, left, kTop, assets::kFrameSize, assets::kFrameSize, s.pat0, kStrideFrameColumn, 0, RasterOp::srcinvert);
 }
 
 // The sprite pair: the mask cell with srcerase, then the colour cell with srcinvert.
 void stamp_bear(Scene& s) {
-    blit(s.scr_bkg, kBearLeft, kTop, kCellSize, kCellSize, s.pat0, kStrideFrameColumn, 0, RasterOp::srcerase);
-    blit(s.scr_bkg, kBearLeft, kTop, kCellSize, kCellSize, s.pat13, kStrideFrameColumn, 0, RasterOp::srcinvert);
+    blit(s.scr_bkg, kBearLeft, kTop, assets::kFrameSize, assets::kFrameSize, s.pat0, kStrideFrameColumn, 0, RasterOp::srcerase);
+    blit(s.scr_bkg, kBearLeft, kTop, assets::kFrameSize, assets::kFrameSize, s.pat13, kStrideFrameColumn, 0, RasterOp::srcinvert);
 }
 
 }  // namespace

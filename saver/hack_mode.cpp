@@ -119,7 +119,7 @@ void hack_resize(Module1& m, Platform& platform, std::int32_t width, std::int32_
     size_buffers(m, w, h);
     const std::int16_t kage = m.options.kage_mode;
     if (kage >= 1 && kage <= 3) platform.capture_desktop(m.scene.scr_bkg, 0, 0);
-    m.scene.full_refresh = true;
+    m.scene.changes.invalidate_all();
 }
 
 }  // namespace pomu

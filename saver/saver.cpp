@@ -34,7 +34,7 @@ struct FallThreshold {
 constexpr FallThreshold kFallThresholds[] = {{30, 5}, {60, 8}};
 constexpr std::int16_t kFallMinSpeedRarest = 10;
 
-Point16 stored(const Point32& p) { return {to_int16(p.x), to_int16(p.y)}; }
+Point16 stored(const Point32& p) { return {saturate_int16(p.x), saturate_int16(p.y)}; }
 
 void take_samples(Module1& m, Platform& platform) {
     platform.get_caret_pos(m.samples.caret_now);
@@ -77,8 +77,8 @@ void set_drawing_area(Module1& m, std::int16_t scr_w, std::int16_t scr_h) {
     // Four fifths of the width: the product fits 16 bits for every screen up
     // to 8191 pixels; it is formed in 32 bits so that a wider one still gets
     // its true zone instead of an overflow.
-    a.zone_left = to_int16(scr_w / 5.0);
-    a.zone_right = to_int16((std::int32_t{scr_w} * 4) / 5.0);
+    a.zone_left = round_to_int16(scr_w / 5.0);
+    a.zone_right = round_to_int16((std::int32_t{scr_w} * 4) / 5.0);
     a.fall_min_speed = kFallMinSpeedRarest;
     for (const FallThreshold& row : kFallThresholds) {
         if (m.options.fall_rarity <= row.up_to_rarity) {
@@ -92,8 +92,8 @@ void saver_setup(Module1& m, Platform& platform) {
     m.area.win_left = 0;
     m.area.win_top = 0;
     const ScreenMetrics screen = platform.screen_metrics();
-    set_drawing_area(m, to_int16(screen.width_twips / screen.twips_per_pixel_x),
-                     to_int16(screen.height_twips / screen.twips_per_pixel_y));
+    set_drawing_area(m, round_to_int16(screen.width_twips / screen.twips_per_pixel_x),
+                     round_to_int16(screen.height_twips / screen.twips_per_pixel_y));
     platform.clip_cursor(&kCursorTrap);
     platform.set_cursor_pos(kTrapMiddle.x, kTrapMiddle.y);
     start_saver(m, platform);

@@ -8,11 +8,11 @@
 
 namespace pomu {
 
-// Steps S1 to S6: measure the screen, derive the zone and the fall
+// The saver's set-up: measure the screen, derive the zone and the fall
 // threshold, trap the cursor, then start_saver.
 void saver_setup(Module1& m, Platform& platform);
 
-// Steps S3 and S4 alone: scr_w and scr_h are set to the given pixels, then
+// The drawing area alone: scr_w and scr_h are set to the given pixels, then
 // zone_left, zone_right and fall_min_speed follow from them and fall_rarity.
 // Shared by the Linux hack and the recorder, which have no cursor to trap.
 void set_drawing_area(Module1& m, std::int16_t scr_w, std::int16_t scr_h);

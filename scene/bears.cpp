@@ -24,13 +24,13 @@ void spawn_bears(Module1& m, Platform& platform) {
 
         // Speed, 5 to 11.
         m.rng.reseed(platform.clock_reading());
-        b.speed = to_int16(5 + std::floor(m.rng.draw() * 7));
+        b.speed = round_to_int16(5 + std::floor(m.rng.draw() * 7));
 
         // Lane: the top lies anywhere within lane i, lifted by 30 pixels. The
         // lane height is a real number, not an integer division.
         m.rng.reseed(platform.clock_reading());
         const double lane_h = scr_h / m.options.bear_count;
-        b.y = to_int16(lane_h * i + std::floor(m.rng.draw() * lane_h) - 30);
+        b.y = round_to_int16(lane_h * i + std::floor(m.rng.draw() * lane_h) - 30);
 
         // Side, drawn without a re-seed of its own.
         const double side = std::floor(m.rng.draw() * 2);
@@ -40,17 +40,17 @@ void spawn_bears(Module1& m, Platform& platform) {
         m.rng.reseed(platform.clock_reading());
         const double lead_in = std::floor(m.rng.draw() * scr_w / 3);
         if (side == 0) {
-            b.x = to_int16(-85 - lead_in);
+            b.x = round_to_int16(-85 - lead_in);
             b.dir = 1;
         } else {
-            b.x = to_int16((scr_w + 85) + lead_in);
+            b.x = round_to_int16((scr_w + 85) + lead_in);
             b.dir = 2;
         }
 
         // Start delay: 0 keeps the slot idle for another tick, 1 to 4 puts
         // the bear in play at that point of the walking cycle.
         m.rng.reseed(platform.clock_reading());
-        b.step = to_int16(std::floor(m.rng.draw() * 5));
+        b.step = round_to_int16(std::floor(m.rng.draw() * 5));
 
         b.fall = 0;
         b.pause = 1;

@@ -3,11 +3,7 @@
 // in through the platform seam.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <span>
-#include <vector>
 
 #include "scene/bears.h"
 #include "pixels/surface.h"
@@ -16,9 +12,6 @@ namespace pomu {
 
 struct Module1;
 class Platform;
-
-// Frames of the sheets: twelve cells of 85 x 85 side by side.
-inline constexpr std::int16_t kCellSize = 85;
 
 // Decodes the two sheets into scene.pat0 and scene.pat13.
 void load_sheets(Scene& scene);
@@ -29,9 +22,10 @@ void load_sheets(Scene& scene);
 void init_scene(Module1& m, Platform& platform);
 
 // One tick of the scene: every bear in play advances one step and is drawn
-// in slot order over the background, then the picture is presented. Only
-// the rectangles bears covered last tick are restored from scr_bkg, and only
-// what changed is handed to the presenter (in m.scene.changed).
+// in slot order, through draw_bear or draw_bear_mirrored, over the
+// background, then the picture is presented. Only the rectangles bears
+// covered last tick are restored from scr_bkg, and only what changed is
+// handed to the presenter (m.scene.changes.changed() afterwards).
 void render_frame(Module1& m, Platform& platform);
 
 // The same tick done the plain way: the whole background copied onto
@@ -40,15 +34,16 @@ void render_frame(Module1& m, Platform& platform);
 // refresh.
 void render_frame_reference(Module1& m, Platform& platform);
 
+// One bear's picture, frame `frame` of the sheets, into scr_work at the
+// bear's place and, by kage_mode, its shadow into scr_bkg; every call
+// re-seeds and draws one random number. The mirrored one is flipped left to
+// right about column x. render_frame passes 85 x 85; another size stretches
+// the cell. Called during render_frame, the picture is put down with the
+// tick's other stamps; called from anywhere else, at once. Either way the
+// next tick restores the place.
 void draw_bear(Module1& m, Platform& platform, std::int16_t index, std::int16_t frame,
                std::int16_t width, std::int16_t height);
 void draw_bear_mirrored(Module1& m, Platform& platform, std::int16_t index, std::int16_t frame,
                         std::int16_t width, std::int16_t height);
-
-// The union of the rectangles of a and b, clipped to `clip`, as rectangles
-// that do not overlap (row bands, merged where they line up). Uses no more
-// than out.capacity() rectangles; past that it gives one bounding rectangle.
-// Allocates nothing when out has room for one rectangle.
-void cover_disjoint(std::span<const Rect> a, std::span<const Rect> b, const Rect& clip, std::vector<Rect>& out);
 
 }  // namespace pomu

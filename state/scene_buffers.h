@@ -1,16 +1,41 @@
-// The scene's record: Form1's two buffers, the two sheets and the
-// bookkeeping of the incremental frame. Data only; the procedures that fill
-// and draw it are under scene/. Portable.
+// The scene's record: Form1's two buffers, the two sheets, the change
+// tracking of the incremental frame and the stamps of the tick under way.
+// Data only; the procedures that fill and draw it are under scene/. Portable.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "assets/pictures.h"
+#include "pixels/change_tracker.h"
 #include "pixels/surface.h"
 
 namespace pomu {
+
+// One bear's picture as the tick puts it down: the part of a cell that holds
+// its figure. x is the column on which source column sheet_x lands
+// (mirrored: the picture extends left of it), y the top row, on which source
+// row sheet_y lands.
+struct Stamp {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t w = 0;
+    std::int32_t h = 0;
+    std::int32_t sheet_x = 0;
+    std::int32_t sheet_y = 0;
+    bool mirrored = false;
+    bool shadow = false;  // the shadow pair goes into scr_bkg at the same place
+};
+
+// The stamps of the tick under way. While render_frame runs, draw_bear and
+// draw_bear_mirrored queue their stamps here and the tick puts them down in
+// one pass band by band; one a slot at most.
+struct StampQueue {
+    std::array<Stamp, 16> stamps{};
+    std::size_t count = 0;
+    bool open = false;  // a tick is under way
+};
 
 // The scene's buffers and sheets: Form1's scr_bkg and scr_work, and the two
 // sheets pat(0) and pat(13) decoded once when Form1 is loaded.
@@ -18,46 +43,17 @@ struct Scene {
     Surface scr_bkg;   // background: black or the desktop, with the shadows stamped in
     Surface scr_work;  // compositing buffer: each tick's picture
     Surface pat0;      // mask sheet, 1020 x 85
-    Surface pat13;     // colour sheet, 1020 x 85
-    // Rectangles of scr_work that the last render_frame changed; what the
-    // presenter refreshes.
-    std::vector<Rect> changed;
-    // Bookkeeping of the incremental path: the rectangles drawn into since
-    // the last restore (covered_now) and those of the tick before
-    // (covered_last). Outside them scr_work equals scr_bkg.
-    std::vector<Rect> covered_last;
-    std::vector<Rect> covered_now;
-    // True until the first full picture has been shown; set it to make the
-    // next render_frame copy and present the whole picture (for instance
-    // after writing into scr_bkg or scr_work from outside).
-    bool full_refresh = true;
-    // Scratch list of the incremental restore, and what the last present
-    // covered, so that a change of size brings a full picture.
-    std::vector<Rect> restore;
-    Rect copied_last;
-    Rect presented_last;
-    // This tick's stamps, queued by the bears' turns and then carried out
-    // band by band (see render_frame); one a bear at most.
-    // A stamp covers only its frame's figure extent: x is the column on which
-    // source column sheet_x lands (mirrored: the picture extends left of it),
-    // y the top row, on which source row sheet_y lands.
-    struct QueuedStamp {
-        std::int32_t x = 0;
-        std::int32_t y = 0;
-        std::int32_t w = 0;
-        std::int32_t h = 0;
-        std::int32_t sheet_x = 0;
-        std::int32_t sheet_y = 0;
-        bool mirrored = false;
-        bool shadow = false;
-    };
-    std::array<QueuedStamp, 16> queued{};
-    std::size_t queued_count = 0;
+    Surface pat13;     // colour sheet, 1020 x 85, the same size as the mask sheet
+    // What the incremental frame must restore and present. Call
+    // changes.invalidate_all() after writing into scr_bkg or scr_work, or
+    // replacing the sheets, from outside the scene's drawing.
+    ChangeTracker changes;
+    StampQueue queue;
     // Where each frame's figure lies in its cell. Outside it both sheets are
     // white, where the sprite and shadow pairs leave every pixel as it was,
-    // so the incremental path draws, restores and presents only this part.
-    // Found from the sheets whenever a tick redoes the whole picture.
-    std::array<Rect, 12> frame_extent{};
+    // so a tick draws, restores and presents only this part. Found from the
+    // sheets whenever a tick redoes the whole picture.
+    std::array<Rect, assets::kFrameCount> frame_extent{};
 };
 
 }  // namespace pomu

@@ -573,7 +573,7 @@ TEST(HackMode, ResizeToTheSameSizeChangesNothing) {
     const std::size_t calls = r.p.calls.size();
     hack_resize(*r.m, r.p, 300, 200);
     EXPECT_EQ(r.p.calls.size(), calls);
-    EXPECT_FALSE(r.m->scene.full_refresh);
+    EXPECT_FALSE(r.m->scene.changes.whole_pending());
 }
 
 }  // namespace

@@ -47,27 +47,27 @@ TEST(SaverStart, SetUpAndStartRunInTheirOrder) {
     m.area.saver_active = kTrue;
     saver_setup(m, fake);
     const std::vector<std::string> expected = {
-        "screen_metrics",                                 // S2
-        "clip_cursor 250,250,300,300",                    // S5
-        "set_cursor_pos 275,275",                         // S5
-        "form1_load",                                     // 1
-        "screen_metrics",                                 // 2: parked off-screen
-        "form1_move 15360,11520,15360,11520",             // 2
-        "form1_place_control picfocus 30,30,-50,0",       // 3
-        "form1_show",                                     // 4
-        "form1_focus_picfocus",                           // 4
-        "form1_hide",                                     // 4
-        "form1_move 0,0,15360,11520",                     // 5
-        "form1_place_control scr_work 1024,768,0,0",      // 6
-        "form1_place_control scr_bkg 1024,768,0,0",       // 6
-        "form1_set_pointer custom",                       // 7
-        "get_caret_pos",                                  // 8
-        "get_cursor_pos",                                 // 8
-        "capture_desktop 0,0",                            // 9: the snapshot while hidden
-        "form1_present",                                  // 9: the first picture
-        "form1_set_timer_interval 20",                    // 10
-        "form1_show",                                     // 11
-        "form1_set_topmost",                              // 12
+        "screen_metrics",                                 // the screen measured
+        "clip_cursor 250,250,300,300",                    // the cursor trapped
+        "set_cursor_pos 275,275",                         // and parked in the trap
+        "form1_load",                                     // start_saver: Form1 loaded hidden
+        "screen_metrics",                                 // parked off-screen
+        "form1_move 15360,11520,15360,11520",             // parked off-screen
+        "form1_place_control picfocus 30,30,-50,0",       // the focus holder out of sight
+        "form1_show",                                     // shown to take the focus
+        "form1_focus_picfocus",                           // shown to take the focus
+        "form1_hide",                                     // hidden again
+        "form1_move 0,0,15360,11520",                     // over the whole screen
+        "form1_place_control scr_work 1024,768,0,0",      // buffers sized to the screen
+        "form1_place_control scr_bkg 1024,768,0,0",       // buffers sized to the screen
+        "form1_set_pointer custom",                       // the pointer hidden
+        "get_caret_pos",                                  // the first samples
+        "get_cursor_pos",                                 // the first samples
+        "capture_desktop 0,0",                            // init_scene: the snapshot while hidden
+        "form1_present",                                  // init_scene: the first picture
+        "form1_set_timer_interval 20",                    // the timer started
+        "form1_show",                                     // shown
+        "form1_set_topmost",                              // over every other window
     };
     EXPECT_EQ(fake.calls, expected);
     EXPECT_EQ(m.area.win_left, 0);

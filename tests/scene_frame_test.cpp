@@ -148,25 +148,41 @@ struct TriggerCase {
     const char* name;
     std::int16_t x, step, speed, pause, fall_min_speed, falls_enabled;
     const char* trace;  // R re-seed, D draw: triggers first, then draw_bear's
+    std::int16_t scr_w = 1000;  // zone 200 .. 800
 };
 
 TEST(SceneFrame, TriggersOnlyStrictlyInsideTheZoneAndOnlyWhenEligible) {
     const TriggerCase cases[] = {
-        {"at zone_left: no trigger", 200, 2, 6, 1, 5, 1, "RD"},
-        {"one inside zone_left: both triggers", 201, 2, 6, 1, 5, 1, "RDRDRD"},
-        {"at zone_right: no trigger", 800, 2, 6, 1, 5, 1, "RD"},
-        {"one inside zone_right: both triggers", 799, 2, 6, 1, 5, 1, "RDRDRD"},
-        {"step 3: no trigger", 500, 3, 6, 1, 5, 1, "RD"},
-        {"speed 12: pause trigger only", 500, 2, 12, 1, 5, 1, "RDRD"},
-        {"speed 11: both", 500, 2, 11, 1, 5, 1, "RDRDRD"},
-        {"speed at fall_min_speed: pause trigger only", 500, 2, 8, 1, 8, 1, "RDRD"},
-        {"speed above fall_min_speed: both", 500, 2, 9, 1, 8, 1, "RDRDRD"},
-        {"falls disabled: pause trigger only", 500, 2, 6, 1, 5, 0, "RDRD"},
-        {"already paused: neither", 500, 2, 6, 0, 5, 1, "RD"},
+        {.name = "at zone_left: no trigger", .x = 200, .step = 2, .speed = 6, .pause = 1, .fall_min_speed = 5,
+         .falls_enabled = 1, .trace = "RD"},
+        {.name = "one inside zone_left: both triggers", .x = 201, .step = 2, .speed = 6, .pause = 1,
+         .fall_min_speed = 5, .falls_enabled = 1, .trace = "RDRDRD"},
+        {.name = "at zone_right: no trigger", .x = 800, .step = 2, .speed = 6, .pause = 1, .fall_min_speed = 5,
+         .falls_enabled = 1, .trace = "RD"},
+        {.name = "one inside zone_right: both triggers", .x = 799, .step = 2, .speed = 6, .pause = 1,
+         .fall_min_speed = 5, .falls_enabled = 1, .trace = "RDRDRD"},
+        {.name = "zone_left rounded up (1023 / 5 = 204.6): 205 is at its edge", .x = 205, .step = 2, .speed = 6,
+         .pause = 1, .fall_min_speed = 5, .falls_enabled = 1, .trace = "RD", .scr_w = 1023},
+        {.name = "zone_left rounded up: 206 is inside", .x = 206, .step = 2, .speed = 6, .pause = 1,
+         .fall_min_speed = 5, .falls_enabled = 1, .trace = "RDRDRD", .scr_w = 1023},
+        {.name = "step 3: no trigger", .x = 500, .step = 3, .speed = 6, .pause = 1, .fall_min_speed = 5,
+         .falls_enabled = 1, .trace = "RD"},
+        {.name = "speed 12: pause trigger only", .x = 500, .step = 2, .speed = 12, .pause = 1, .fall_min_speed = 5,
+         .falls_enabled = 1, .trace = "RDRD"},
+        {.name = "speed 11: both", .x = 500, .step = 2, .speed = 11, .pause = 1, .fall_min_speed = 5,
+         .falls_enabled = 1, .trace = "RDRDRD"},
+        {.name = "speed at fall_min_speed: pause trigger only", .x = 500, .step = 2, .speed = 8, .pause = 1,
+         .fall_min_speed = 8, .falls_enabled = 1, .trace = "RDRD"},
+        {.name = "speed above fall_min_speed: both", .x = 500, .step = 2, .speed = 9, .pause = 1,
+         .fall_min_speed = 8, .falls_enabled = 1, .trace = "RDRDRD"},
+        {.name = "falls disabled: pause trigger only", .x = 500, .step = 2, .speed = 6, .pause = 1,
+         .fall_min_speed = 5, .falls_enabled = 0, .trace = "RDRD"},
+        {.name = "already paused: neither", .x = 500, .step = 2, .speed = 6, .pause = 0, .fall_min_speed = 5,
+         .falls_enabled = 1, .trace = "RD"},
     };
     for (const TriggerCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig r;
+        Rig r(c.scr_w);
         r.m.options.falls_enabled = c.falls_enabled;
         r.m.options.fall_rarity = 1000;
         r.m.area.fall_min_speed = c.fall_min_speed;
@@ -208,19 +224,28 @@ struct ExitCase {
     const char* name;
     std::int16_t dir, x, speed, x_after;
     bool idle_after;
+    std::int16_t scr_w = 1000;
 };
 
 TEST(SceneFrame, ExitsAreTestedAfterTheMoveAndTheDraw) {
     const ExitCase cases[] = {
-        {"right, scr_w - 1 at speed 5", 1, 999, 5, 1004, true},
-        {"right, scr_w - 6 at speed 5 reaches scr_w - 1", 1, 994, 5, 999, false},
-        {"left, -80 at speed 5 reaches -85", 2, -80, 5, -85, true},
-        {"left, -79 at speed 5 reaches -84", 2, -79, 5, -84, false},
-        {"left, 3 at speed 5: below 0 is not yet out", 2, 3, 5, -2, false},
+        {.name = "right, scr_w - 1 at speed 5", .dir = 1, .x = 999, .speed = 5, .x_after = 1004, .idle_after = true},
+        {.name = "right, scr_w - 6 at speed 5 reaches scr_w - 1", .dir = 1, .x = 994, .speed = 5, .x_after = 999,
+         .idle_after = false},
+        {.name = "left, -80 at speed 5 reaches -85", .dir = 2, .x = -80, .speed = 5, .x_after = -85,
+         .idle_after = true},
+        {.name = "left, -79 at speed 5 reaches -84", .dir = 2, .x = -79, .speed = 5, .x_after = -84,
+         .idle_after = false},
+        {.name = "left, 3 at speed 5: below 0 is not yet out", .dir = 2, .x = 3, .speed = 5, .x_after = -2,
+         .idle_after = false},
+        // The widest drawing area: the step past the last 16-bit column stops
+        // at 32767 and the bear leaves, instead of reappearing at -32765.
+        {.name = "right, 32760 at speed 11 on the widest area", .dir = 1, .x = 32760, .speed = 11, .x_after = 32767,
+         .idle_after = true, .scr_w = 32767},
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig r;
+        Rig r(c.scr_w, 120);
         r.bear() = BearState{c.x, 20, c.dir, 3, 0, c.speed, 0};
         r.tick();
         EXPECT_EQ(r.bear().x, c.x_after);

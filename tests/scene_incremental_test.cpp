@@ -43,7 +43,7 @@ void set_up(Module1& m, FakePlatform& p, std::int16_t w, std::int16_t h, const O
 }
 
 // Every rectangle inside the picture, no two overlapping.
-std::string check_rects(const std::vector<Rect>& rects, const Surface& picture) {
+std::string check_rects(std::span<const Rect> rects, const Surface& picture) {
     for (std::size_t i = 0; i < rects.size(); ++i) {
         const Rect& r = rects[i];
         if (r.empty() || intersect(r, bounds(picture)) != r) return "rectangle " + std::to_string(i) + " outside";
@@ -72,27 +72,42 @@ void run_side_by_side(Pair& s, int ticks, const char* name) {
         ASSERT_EQ(s.inc.bears, s.ref.bears) << "tick " << t;
         ASSERT_EQ(testing::first_difference(s.inc_p.presented, s.inc.scene.scr_work), "")
             << "tick " << t << ": the presented rectangles miss a change";
-        ASSERT_EQ(check_rects(s.inc.scene.changed, s.inc.scene.scr_work), "") << "tick " << t;
+        ASSERT_EQ(check_rects(s.inc.scene.changes.changed(), s.inc.scene.scr_work), "") << "tick " << t;
     }
 }
 
 struct RunCase {
     const char* name;
     std::int16_t w, h;
-    Options options;  // bear_count, mouse_mode, tick_interval, falls_enabled, kage_mode, fall_rarity
+    Options options;
     int ticks;
 };
 
 TEST(SceneIncremental, EqualsTheReferenceAfterEveryTick) {
+    // An option not named is 0.
     const RunCase cases[] = {
-        {"mode_0_fifteen_overlapping_bears", 400, 300, {15, 0, 20, 0, 0, 50}, 1000},
-        {"mode_1_desktop", 400, 300, {15, 0, 20, 0, 1, 50}, 1000},
-        {"mode_2_random_shadows", 400, 300, {15, 0, 20, 1, 2, 2}, 1000},
-        {"mode_3_shadows_under_later_bears", 400, 300, {15, 0, 20, 1, 3, 2}, 1000},
-        {"mode_3_falls_and_pauses_often", 300, 400, {6, 0, 20, 1, 3, 2}, 2000},
-        {"one_bear_smaller_than_its_picture", 60, 50, {1, 0, 20, 1, 3, 2}, 600},
-        {"tall_narrow_screen", 100, 700, {15, 0, 20, 1, 2, 3}, 800},
-        {"mode_outside_0_to_3", 320, 240, {10, 0, 20, 1, 9, 2}, 500},
+        {.name = "mode_0_fifteen_overlapping_bears", .w = 400, .h = 300,
+         .options = {.bear_count = 15, .tick_interval = 20, .kage_mode = 0, .fall_rarity = 50}, .ticks = 1000},
+        {.name = "mode_1_desktop", .w = 400, .h = 300,
+         .options = {.bear_count = 15, .tick_interval = 20, .kage_mode = 1, .fall_rarity = 50}, .ticks = 1000},
+        {.name = "mode_2_random_shadows", .w = 400, .h = 300,
+         .options = {.bear_count = 15, .tick_interval = 20, .falls_enabled = 1, .kage_mode = 2, .fall_rarity = 2},
+         .ticks = 1000},
+        {.name = "mode_3_shadows_under_later_bears", .w = 400, .h = 300,
+         .options = {.bear_count = 15, .tick_interval = 20, .falls_enabled = 1, .kage_mode = 3, .fall_rarity = 2},
+         .ticks = 1000},
+        {.name = "mode_3_falls_and_pauses_often", .w = 300, .h = 400,
+         .options = {.bear_count = 6, .tick_interval = 20, .falls_enabled = 1, .kage_mode = 3, .fall_rarity = 2},
+         .ticks = 2000},
+        {.name = "one_bear_smaller_than_its_picture", .w = 60, .h = 50,
+         .options = {.bear_count = 1, .tick_interval = 20, .falls_enabled = 1, .kage_mode = 3, .fall_rarity = 2},
+         .ticks = 600},
+        {.name = "tall_narrow_screen", .w = 100, .h = 700,
+         .options = {.bear_count = 15, .tick_interval = 20, .falls_enabled = 1, .kage_mode = 2, .fall_rarity = 3},
+         .ticks = 800},
+        {.name = "mode_outside_0_to_3", .w = 320, .h = 240,
+         .options = {.bear_count = 10, .tick_interval = 20, .falls_enabled = 1, .kage_mode = 9, .fall_rarity = 2},
+         .ticks = 500},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +126,7 @@ TEST(SceneIncremental, BuiltInSheetsEqualTheReference) {
     set_up(s.ref, s.ref_p, 500, 400, o, 8);
     for (Module1* m : {&s.inc, &s.ref}) {
         load_sheets(m->scene);
-        m->scene.full_refresh = true;
+        m->scene.changes.invalidate_all();
     }
     ASSERT_EQ(s.inc.scene.pat0.width(), 1020);
     ASSERT_EQ(s.inc.scene.pat13.height(), 85);
@@ -133,7 +148,7 @@ TEST(SceneIncremental, StrayPixelsAtTheCellEdgesCountAsFigure) {
             m->scene.pat13.at(f * 85 + 0, 0) = testing::kTan;    // colour only, top-left corner
             m->scene.pat0.at(f * 85 + 84, 84) = kBlack;          // mask only, bottom-right corner
         }
-        m->scene.full_refresh = true;
+        m->scene.changes.invalidate_all();
     }
     run_side_by_side(s, 400 / kTickDivisor, "stray_pixels");
 }
@@ -146,7 +161,7 @@ TEST(SceneIncremental, OnlyTheFirstPictureIsPresentedWhole) {
     for (int t = 0; t < 50; ++t) {
         spawn_bears(s.inc, s.inc_p);
         render_frame(s.inc, s.inc_p);
-        for (const Rect& r : s.inc.scene.changed) area += static_cast<std::int64_t>(r.w) * r.h;
+        for (const Rect& r : s.inc.scene.changes.changed()) area += static_cast<std::int64_t>(r.w) * r.h;
     }
     // 15 bears, each at most its last and its new 85 x 85 place.
     EXPECT_LE(area, 50 * 15 * 2 * 85 * 85);
@@ -158,7 +173,8 @@ TEST(SceneIncremental, NewBufferSizeBringsAWholePicture) {
     render_frame(s.inc, s.inc_p);
     testing::set_area(s.inc, 500, 260);
     render_frame(s.inc, s.inc_p);
-    EXPECT_EQ(s.inc.scene.changed, (std::vector<Rect>{{0, 0, 500, 260}}));
+    const std::span<const Rect> changed = s.inc.scene.changes.changed();
+    EXPECT_EQ(std::vector<Rect>(changed.begin(), changed.end()), (std::vector<Rect>{{0, 0, 500, 260}}));
 }
 
 // Drawings outside the tick (more of them than the bookkeeping holds, too)

@@ -10,6 +10,7 @@
 
 #include "state/module1.h"
 #include "fake_platform.h"
+#include "saver/saver.h"
 #include "scene/scene.h"
 
 namespace pomu::testing {
@@ -76,15 +77,12 @@ inline Surface patterned(std::int32_t w, std::int32_t h, std::uint32_t salt = 0)
     return d;
 }
 
-// A module with a drawing area of w x h pixels, the buffers sized and black,
-// the trigger zone and the fall threshold as the saver start derives them.
+// A running saver's module with a drawing area of w x h pixels: the trigger
+// zone and the fall threshold as the saver start derives them (from the
+// fall_rarity set so far), the buffers sized and black.
 inline void set_area(Module1& m, std::int16_t w, std::int16_t h) {
     m.area.saver_active = kTrue;
-    m.area.scr_w = w;
-    m.area.scr_h = h;
-    m.area.zone_left = static_cast<std::int16_t>(w / 5);
-    m.area.zone_right = static_cast<std::int16_t>(w * 4 / 5);
-    m.area.fall_min_speed = 5;
+    set_drawing_area(m, w, h);
     m.scene.scr_bkg.resize(w, h);
     m.scene.scr_work.resize(w, h);
 }
