@@ -3,7 +3,9 @@
 # test makes a throwaway user, runs the daemon as that user with our program
 # in its programs list, and removes the user at the end. Activating shows
 # bears on the screen, over the daemon's picture of the desktop; deactivating
-# ends our program.
+# ends our program. The user's settings file asks for one bear, but run by the
+# daemon the program takes its settings from the command line alone: the
+# programs line leaves --count out, so the default ten walk.
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
 . "$POMU_SOURCE_DIR/tests/e2e/lib/x11.sh"
 e2e_init linux_xscreensaver
@@ -53,9 +55,12 @@ dpmsEnabled: False
 grabDesktopImages: True
 mode: one
 selected: 0
-programs: "pomuSaver" $XSS_DIR/pomusaver --root --count 12 \n
+programs: "pomuSaver" $XSS_DIR/pomusaver --root \n
 CONF
 chown "$XSS_USER:" "$XSS_HOME/.xscreensaver"
+mkdir -p "$XSS_HOME/.config/pomuSaver"
+printf '[Option]\nnumber of pomu=1\n' >"$XSS_HOME/.config/pomuSaver/settings.ini"
+chown -R "$XSS_USER:" "$XSS_HOME/.config"
 
 as_user() {  # as_user COMMAND...
     (cd "$XSS_HOME" && setpriv --reuid="$XSS_UID" --regid="$XSS_GID" --init-groups \
@@ -88,6 +93,19 @@ HACK_PID=$(our_pid)
 check "the screen shows bears" wait_for_bears 15 "$E2E_OUT/active.png"
 over_desktop() { [ "$(colour_pixels "$E2E_OUT/active.png" 3366CC)" -ge 300000 ]; }
 check "over the daemon's picture of the desktop" over_desktop
+# One bear has up to about 2500 pixels, ten about 20000.
+ten_bears() {
+    local most=0 n i
+    for i in 1 2 3 4 5; do
+        screenshot "$E2E_OUT/count.png"
+        n=$(bear_pixels "$E2E_OUT/count.png")
+        [ "$n" -gt "$most" ] && most=$n
+        sleep 0.2
+    done
+    echo "     ($most bear pixels)"
+    [ "$most" -ge 12000 ]
+}
+check "the default ten bears, not the settings file's one" ten_bears
 check "our program is still running" alive "${HACK_PID:-0}"
 
 ended() {  # gone, or a zombie waiting for its parent
