@@ -253,9 +253,11 @@ TEST_F(IniStoreTest, AFileThatCannotBeReadIsReportedOnceAndTheDefaultsApply) {
             // pipe gets a writer so that it ends.
             auto pending = std::async(std::launch::async, read_twice);
             if (pending.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-                const int w = ::open(file().c_str(), O_WRONLY | O_NONBLOCK);
-                if (w >= 0) ::close(w);
                 ADD_FAILURE() << "the read waited on the file";
+                while (pending.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+                    const int w = ::open(file().c_str(), O_WRONLY | O_NONBLOCK);
+                    if (w >= 0) ::close(w);
+                }
             }
             answer = pending.get();
         }
@@ -349,20 +351,20 @@ TEST_F(IniStoreTest, AWriteOverAFileItCannotReadFailsAndChangesNothing) {
     EXPECT_EQ(contents(), "[Option]\nkage mode=3\n");
 }
 
-// Two writers at once, each writing its own key a hundred times: every write
+// Two writers at once, each adding a hundred keys of its own: every write
 // that reports success is in the file at the end.
 TEST_F(IniStoreTest, NoReportedWriteIsLostToAnotherWriter) {
     put("[Option]\n");
-    auto writer = [&](const char* key) {
+    auto writer = [&](char who) {
         for (int i = 1; i <= 100; ++i)
-            if (!store().write("pomuSaver", "Option", key, std::to_string(i)).ok) ::_exit(1);
+            if (!store().write("pomuSaver", "Option", who + std::to_string(i), "1").ok) ::_exit(1);
         ::_exit(0);
     };
     std::vector<pid_t> children;
-    for (const char* key : {"pomu speed", "pomu kro"}) {
+    for (char who : {'a', 'b'}) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0) writer(key);
+        if (pid == 0) writer(who);
         children.push_back(pid);
     }
     for (pid_t pid : children) {
@@ -370,8 +372,10 @@ TEST_F(IniStoreTest, NoReportedWriteIsLostToAnotherWriter) {
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
     }
-    EXPECT_EQ(store().read("pomuSaver", "Option", "pomu speed", "0"), "100");
-    EXPECT_EQ(store().read("pomuSaver", "Option", "pomu kro", "0"), "100");
+    int lost = 0;
+    for (char who : {'a', 'b'})
+        for (int i = 1; i <= 100; ++i) lost += store().read("pomuSaver", "Option", who + std::to_string(i), "0") != "1";
+    EXPECT_EQ(lost, 0);
 }
 
 }  // namespace
