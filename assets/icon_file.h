@@ -1,6 +1,8 @@
-// Writes a picture as a Windows icon file: one 32 x 32 image, 4 bits per
-// pixel over the standard sixteen colours, with a 1-bit transparency mask.
-// Portable: returns the bytes; the tools write them out.
+// Writes pictures as a Windows icon file: a directory of square images, each
+// either a 4-bit bitmap over the standard sixteen colours with a 1-bit
+// transparency mask, or a PNG (the form Windows reads 256-pixel images in).
+// Portable: returns the bytes, compresses the PNG itself; the tools write the
+// file out.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +18,52 @@ namespace pomu::assets {
 // red, green, yellow, blue, magenta, cyan, white).
 std::span<const Pixel, 16> icon_palette();
 
-// The icon file of `picture`: transparent pixels get colour index 0 and a set
-// mask bit, every other pixel the icon palette index of its colour. Empty when
-// the picture is not 1 to 255 pixels square and a multiple of 8 wide, or uses
-// a colour that is not one of the sixteen.
+enum class IconFormat {
+    bitmap_4bit,  // palette indices into icon_palette(), with the AND mask
+    png,          // 8-bit palette PNG; transparent pixels have alpha 0
+};
+
+// One image of an icon file: a square picture that owns its pixels (palette
+// indices, rows top-down) and borrows the palette of the picture it was made
+// from, which must outlive it (the built-in pictures live for the process).
+struct IconImage {
+    const char* name = "";
+    std::int32_t size = 0;  // 0 when the picture could not be scaled to the size asked for
+    std::vector<std::uint8_t> indices;
+    std::span<const Pixel> palette;
+    int transparent_index = -1;
+    IconFormat format = IconFormat::bitmap_4bit;
+
+    // A view of this image, valid while the image lives and is not changed.
+    Picture picture() const;
+};
+
+// `picture` (square) as an image `size` pixels square, by nearest neighbour:
+// an integer enlargement when `size` is a multiple of the width; three pixels
+// for every two when `size` is 1.5 times an even width, doubling the pixel of
+// each pair that lies farther from the middle, so that a picture that is
+// mirror-symmetric stays so (widths that are a multiple of 4). Any other size
+// gives an image of size 0.
+IconImage icon_image(const Picture& picture, std::int32_t size, IconFormat format);
+
+// The images of the program's icon, smallest first: 16 (the face redrawn for
+// that size), 32 (the window icon itself), 48 (the window icon, three pixels
+// for every two) and 256 (the window icon enlarged 8 times, as PNG).
+std::vector<IconImage> window_icon_images();
+
+// The icon file holding `images` in this order. Empty when there is no image
+// or one cannot be stored: not 1 to 256 pixels square; a bitmap not a
+// multiple of 8 wide or using a colour that is not one of the sixteen; a PNG
+// with an empty palette or one of more than 256 colours.
+std::vector<std::uint8_t> encode_icon(std::span<const IconImage> images);
+
+// The icon file of one 4-bit bitmap image of `picture`: transparent pixels
+// get colour index 0 and a set mask bit.
 std::vector<std::uint8_t> encode_icon(const Picture& picture);
+
+// `picture` as a PNG file: 8-bit palette indices, the picture's palette, and
+// alpha 0 for its transparent entry. Empty for an empty picture or palette,
+// or one of more than 256 colours.
+std::vector<std::uint8_t> encode_png(const Picture& picture);
 
 }  // namespace pomu::assets

@@ -39,6 +39,7 @@ const Picture& mask_sheet();         // pat(0): black silhouettes on white, 1020
 const Picture& colour_sheet();       // pat(13): the same frames in colour on white, 1020 x 85
 const Picture& pointer_picture();    // imgcur: 32 x 32, every pixel transparent
 const Picture& window_icon();        // 32 x 32, a white bear's face, transparent corners
+const Picture& window_icon_16();     // the same face redrawn at 16 x 16, for the small icon
 const Picture& background_design();  // scr_bkg's design picture: 30 x 30 black
 const Picture& dialog_picture1();    // Picture1: 49 x 49, the small bear standing
 const Picture& dialog_picture2();    // Picture2: 49 x 49, the small bear striding

@@ -1,7 +1,8 @@
-// Writes the window icon as a Windows icon file (assets/pomusaver.ico, which
-// the Windows resource script embeds in the program file):
+// Writes the program's icon as a Windows icon file (assets/pomusaver.ico,
+// which the Windows resource script embeds in the program file):
 //   make_icon <output.ico>
-// The picture is the built-in one, so the file always matches the art.
+// 16, 32, 48 and 256 pixels, made from the built-in pictures, so the file
+// always matches the art.
 #include <cstdio>
 #include <fstream>
 
@@ -13,9 +14,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_icon <output.ico>\n");
         return 2;
     }
-    const auto bytes = pomu::assets::encode_icon(pomu::assets::window_icon());
+    const auto bytes = pomu::assets::encode_icon(pomu::assets::window_icon_images());
     if (bytes.empty()) {
-        std::fprintf(stderr, "make_icon: the window icon does not fit a 4-bit icon\n");
+        std::fprintf(stderr, "make_icon: the icon pictures do not fit an icon file\n");
         return 1;
     }
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
