@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: installs what is missing from
-# Debian's packages, builds the Windows program (mingw-w64), the Linux build,
-# the sanitizer build and the fuzzers, then runs them all through CTest
-# (unit tests, end-to-end tests under Xvfb and Wine, bounded fuzzing).
+# Debian's packages, builds the Windows program (mingw-w64) and its download
+# zip, the Linux build, the sanitizer build and the fuzzers, then runs them
+# all through CTest (unit tests, end-to-end tests under Xvfb and Wine,
+# bounded fuzzing).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh || exit 1
@@ -21,6 +22,8 @@ for preset in windows linux linux-asan fuzz; do
     echo "== build $preset"
     build "$preset" || { echo "build $preset failed"; exit 1; }
 done
+echo "== package windows (the download, build/windows/pomuSaver-<version>-win64.zip)"
+cpack --preset windows || { echo "package windows failed"; exit 1; }
 
 status=0
 echo "== tests: linux-asan (unit tests under AddressSanitizer and UBSan)"

@@ -1,0 +1,81 @@
+# The Windows download, pomuSaver-<version>-win64.zip (made by
+# `cpack --preset windows` after the windows build): it holds the saver
+# without debug sections, how to install it and the saver's SHA-256 sum; its
+# saver is the build's own, stripped; the program file carries the version
+# of the project and the four-size icon. Skipped (77) while there is no zip.
+. "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
+e2e_init windows_download
+
+version=$(sed -n 's/^project(pomuSaver VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' "$POMU_SOURCE_DIR/CMakeLists.txt")
+[ -n "$version" ] || { echo "FAIL - no project version in CMakeLists.txt"; exit 1; }
+name="pomuSaver-$version-win64"
+zip="$POMU_WINDOWS_BUILD_DIR/$name.zip"
+built="$POMU_WINDOWS_BUILD_DIR/pomusaver.scr"
+if [ ! -f "$zip" ]; then
+    echo "skipped: no $name.zip (cpack --preset windows makes it)"
+    exit 77
+fi
+(cd "$E2E_OUT" && cmake -E tar xf "$zip")
+dir="$E2E_OUT/$name"
+scr="$dir/pomusaver.scr"
+
+holds_exactly_three_files() {
+    [ "$(cd "$E2E_OUT" && find "$name" -type f | sort | tr '\n' ' ')" = \
+        "$name/INSTALL.txt $name/pomusaver.scr $name/pomusaver.scr.sha256 " ]
+}
+sum_matches() { (cd "$dir" && sha256sum --check --status pomusaver.scr.sha256); }
+sections() { x86_64-w64-mingw32-objdump -h "$scr"; }
+has_code_sections() { sections | grep -q ' \.text '; }
+no_debug_sections() { ! sections | grep -q ' \.debug_'; }
+# The build's own saver, stripped: the same bytes but for the time stamp and
+# the checksum of the PE header, which strip writes anew.
+is_the_build_stripped() {
+    [ -f "$built" ] || return 1
+    x86_64-w64-mingw32-strip -o "$E2E_OUT/built-stripped.scr" "$built" || return 1
+    [ "$(stat -c %s "$scr")" = "$(stat -c %s "$E2E_OUT/built-stripped.scr")" ] || return 1
+    local pe=$(( $(od -An -tu4 -j 60 -N 4 "$scr") ))
+    cmp -l "$scr" "$E2E_OUT/built-stripped.scr" |
+        awk -v stamp=$((pe + 9)) -v sum=$((pe + 89)) \
+            '!($1 >= stamp && $1 < stamp + 4) && !($1 >= sum && $1 < sum + 4) { bad = 1 } END { exit bad }'
+}
+smaller_than_the_build() { [ "$(stat -c %s "$scr")" -lt "$(stat -c %s "$built")" ]; }
+text_says_how() {
+    grep -q 'right-click pomusaver.scr and choose "Install"' "$dir/INSTALL.txt" &&
+        grep -qF 'C:\Windows\System32' "$dir/INSTALL.txt" && grep -q "pomuSaver $version for Windows" "$dir/INSTALL.txt"
+}
+text_has_crlf() { [ -s "$dir/INSTALL.txt" ] && [ "$(grep -c $'\r$' "$dir/INSTALL.txt")" = "$(wc -l <"$dir/INSTALL.txt")" ]; }
+
+# The version resource: its fixed numbers (file and product) and its texts.
+wrestool -x --raw --type=16 -o "$E2E_OUT/version.bin" "$scr" 2>"$E2E_OUT/wrestool.log"
+IFS=. read -r major minor patch <<<"$version"
+fixed_numbers_are_the_version() {
+    local at
+    at=$(LC_ALL=C grep -obUaP '\xbd\x04\xef\xfe' "$E2E_OUT/version.bin" | head -n 1 | cut -d: -f1)
+    [ -n "$at" ] || return 1
+    # Each 32-bit number is two 16-bit halves, the low one first.
+    [ "$(od -An -tu2 -j $((at + 8)) -N 16 "$E2E_OUT/version.bin" | xargs)" = \
+        "$minor $major 0 $patch $minor $major 0 $patch" ]
+}
+texts_are_the_version() {
+    local texts
+    texts=$(strings -el "$E2E_OUT/version.bin" | tr '\n' ' ')
+    [[ "$texts" == *"FileVersion $version.0 "* && "$texts" == *"ProductVersion $version.0 "* ]]
+}
+icon_has_four_sizes() {
+    wrestool -x --type=14 --name=1 -o "$E2E_OUT/group.ico" "$scr" 2>>"$E2E_OUT/wrestool.log" || return 1
+    [ "$(icotool -l "$E2E_OUT/group.ico" | sed 's/.*--width=\([0-9]*\) --height=\([0-9]*\).*/\1x\2/' | tr '\n' ' ')" = \
+        "16x16 32x32 48x48 256x256 " ]
+}
+
+check "the zip holds the saver, INSTALL.txt and the saver's sum" holds_exactly_three_files
+check "the sum file holds the saver's SHA-256" sum_matches
+check "objdump reads the saver's sections" has_code_sections
+check "the saver has no debug sections" no_debug_sections
+check "the saver is the build's, stripped" is_the_build_stripped
+check "and smaller than the build's" smaller_than_the_build
+check "INSTALL.txt says how to install it" text_says_how
+check "INSTALL.txt has Windows line ends" text_has_crlf
+check "the version resource's numbers are $version.0" fixed_numbers_are_the_version
+check "its FileVersion and ProductVersion texts are $version.0" texts_are_the_version
+check "the program file's icon has 16, 32, 48 and 256 pixels" icon_has_four_sizes
+e2e_finish
