@@ -40,8 +40,13 @@ int on_error(Display* display, XErrorEvent* e) {
     return 0;
 }
 
-int on_io_error(Display*) {
-    // The connection is gone: nothing can be drawn any more.
+int on_io_error(Display* display) {
+    // The connection is gone: nothing can be drawn any more, and Xlib ends
+    // the process when this returns. One line says why (only async-signal-
+    // free calls are needed: the display's name is kept by Xlib itself).
+    const char* name = display ? DisplayString(display) : nullptr;
+    std::fprintf(stderr, "pomusaver: the display %s went away; ending\n", name && *name ? name : "(unnamed)");
+    std::fflush(stderr);
     std::_Exit(1);
 }
 

@@ -10,7 +10,8 @@
 namespace pomu::x11 {
 
 // Installs the handlers. A connection that breaks ends the process with
-// status 1 (the host is gone with it).
+// status 1 (the host is gone with it), after one line saying the display
+// went away.
 void install_error_handlers();
 
 // Set when an error named this resource (the window being drawn into), so
