@@ -14,16 +14,31 @@ start_saver() {  # start_saver options...
     "$POMUSAVER" /s "$@" >/dev/null 2>"$E2E_OUT/err.txt" &
     PID=$!
     e2e_track "$PID"
-    wait_for 10 saver_window_shown
+    wait_for 10 saver_window_shown || return 1
+    xwininfo -name "SAVER Screen" | awk '/Window id:/ { print $4 }' >>"$E2E_OUT/saver-windows.txt"
 }
-saver_window_shown() { xwininfo -name "SAVER Screen" 2>/dev/null | grep -q 'IsViewable'; }
+# Shown where a user sees it: viewable with its top-left corner on the
+# screen. (While it is prepared the window is shown once parked off the
+# screen's bottom-right corner; viewable alone would catch that moment.)
+saver_window_shown() {
+    xwininfo -name "SAVER Screen" 2>/dev/null | awk '
+        /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF } /IsViewable/ { v = 1 }
+        END { exit !(v && x < 1024 && y < 768) }'
+}
 status_is() {  # status_is PID STATUS
     wait "$1"
     [ "$?" -eq "$2" ]
 }
 covers_screen() { xwininfo -name "SAVER Screen" | grep -q -- '-geometry 1024x768+0+0'; }
 
+# Every window's maps and moves, to show that the saver's window is never
+# mapped on the screen before it covers it (a user would see a flash). The
+# host's window, made next, shows that the listener is listening.
+stdbuf -oL xev -root -event substructure >"$E2E_OUT/xev.txt" 2>&1 &
+e2e_track $!
+wait_for 10 xwininfo -root -tree >/dev/null 2>&1
 check "a coloured desktop" start_host 1024x768 --fill 3366cc
+wait_for 10 grep -q '^CreateNotify' "$E2E_OUT/xev.txt"
 
 # Rows: name, options, the input, whether it wakes the saver.
 while IFS='|' read -r name options input wakes; do
@@ -49,6 +64,30 @@ click|--background 0 --mouse-mode 1|click 1|yes
 key|--background 0 --mouse-mode 1|key a|yes
 mouse mode 1 ignores moves|--background 0 --mouse-mode 1|mousemove 900 700|no
 ROWS
+
+# Each map of a saver's window: where it stood then. Off the screen or over
+# all of it, never a part.
+mapped_only_off_screen_or_covering() {
+    awk '
+        FNR == NR { saver[$1] = 1; next }
+        /^(ConfigureNotify|CreateNotify) event/ { c = 1; next }
+        /^MapNotify event/ { m = 1; next }
+        c && /window 0x[0-9a-f]+, \(/ {
+            match($0, /window 0x[0-9a-f]+/); w = substr($0, RSTART + 7, RLENGTH - 7)
+            match($0, /\(-?[0-9]+,-?[0-9]+\)/); split(substr($0, RSTART + 1, RLENGTH - 2), xy, ",")
+            match($0, /width [0-9]+, height [0-9]+/); split(substr($0, RSTART, RLENGTH), wh, /[ ,]+/)
+            geo[w] = xy[1] " " xy[2] " " wh[2] " " wh[4]; c = 0; next }
+        m && /window 0x/ {
+            match($0, /window 0x[0-9a-f]+, override/); w = substr($0, RSTART + 7, RLENGTH - 17)
+            m = 0
+            if (!(w in saver)) next  # the pointer trap, the host
+            split(geo[w], g, " "); maps++
+            if (!(g[1] >= 1024 || g[2] >= 768 || (g[1] == 0 && g[2] == 0 && g[3] == 1024 && g[4] == 768))) {
+                print "     mapped at " geo[w]; bad++ }
+        }
+        END { print "     (" maps + 0 " maps of saver windows)"; exit !(maps > 0 && !bad) }' "$E2E_OUT/saver-windows.txt" "$E2E_OUT/xev.txt"
+}
+check "the saver's window is mapped only off the screen or covering it" mapped_only_off_screen_or_covering
 
 check "[desktop] /s starts over the desktop" start_saver --background 1 --mouse-mode 1
 check "[desktop] it shows bears" wait_for_bears 10 "$E2E_OUT/saver-desktop.png"
