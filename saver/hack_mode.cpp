@@ -95,7 +95,11 @@ void draw_frame_rate(Module1& m, Platform& platform) {
     std::snprintf(text, sizeof text, "FPS: %d.%d", f.tenths / 10, f.tenths % 10);
     Surface& work = m.scene.scr_work;
     const Rect box = stamp_text(work, text, work.height() >= 480 ? 2 : 1);
-    if (!box.empty()) platform.form1_present(work, std::span<const Rect>(&box, 1));
+    if (box.empty()) return;
+    // Drawn between ticks: the next tick puts the background back there
+    // before the box is written again.
+    m.scene.changes.note(box);
+    platform.form1_present(work, std::span<const Rect>(&box, 1));
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ int X11Platform::run_hack(Window window) {
     XSelectInput(display_, window, StructureNotifyMask | ExposureMask);
     presenter_ = std::make_unique<Presenter>(display_, window, visual_, depth_, allow_shm_);
     load_options(m_.options, *this);
+    if (m_.options.kage_mode >= 1 && m_.options.kage_mode <= 3) start_desktop_image(a.width, a.height);
     hack_start(m_, *this, a.width, a.height);
     return event_loop(Ticks::scene);
 }
@@ -180,6 +181,7 @@ int X11Platform::event_loop(Ticks ticks) {
             pending_w_ = pending_h_ = -1;
         }
         if (saver_grabs_) try_grabs();
+        if (desktop_image_) poll_desktop_image();
 
         int timeout_ms = -1;
         if (ticks != Ticks::none) {
@@ -564,11 +566,44 @@ void X11Platform::copy_screenshot(Surface& dst, std::int32_t src_x, std::int32_t
     blit(dst, part.x - src_x, part.y - src_y, part.w, part.h, piece, 0, 0, RasterOp::srccopy);
 }
 
+// The daemon's helper puts on a pixmap what the user's preferences allow
+// as the desktop (a screenshot, an image file, colour bars). It runs beside
+// the bears, which start over black; failing, it leaves the background black.
+void X11Platform::start_desktop_image(int width, int height) {
+    const std::string helper = find_on_path("xscreensaver-getimage", std::getenv("PATH"));
+    if (helper.empty()) return;
+    desktop_from_helper_ = true;
+    std::string why;
+    desktop_image_ = DesktopImage::start(display_, target_, width, height, depth_, helper, why);
+    if (!desktop_image_) report("pomusaver: no picture of the desktop (" + why + "); the background stays black");
+}
+
+void X11Platform::poll_desktop_image() {
+    std::string why;
+    switch (desktop_image_->poll(DesktopImage::Clock::now(), why)) {
+        case DesktopImage::State::running: return;
+        case DesktopImage::State::done:
+            if (desktop_image_->read(visual_, helper_picture_)) {
+                capture_desktop(m_.scene.scr_bkg, 0, 0);
+                m_.scene.changes.invalidate_all();
+            } else {
+                report("pomusaver: cannot read the picture of the desktop; the background stays black");
+            }
+            break;
+        case DesktopImage::State::failed:
+            report("pomusaver: xscreensaver-getimage gave no picture (" + why + "); the background stays black");
+            break;
+    }
+    desktop_image_.reset();
+}
+
 void X11Platform::capture_desktop(Surface& dst, std::int32_t src_x, std::int32_t src_y) {
-    if (role_ == Role::hack)
-        copy_screenshot(dst, src_x, src_y);
-    else
+    if (role_ != Role::hack)
         copy_root(dst, src_x, src_y);
+    else if (desktop_from_helper_)
+        blit(dst, 0, 0, dst.width(), dst.height(), helper_picture_, src_x, src_y, RasterOp::srccopy);
+    else
+        copy_screenshot(dst, src_x, src_y);
 }
 
 bool X11Platform::get_window_rect(std::int32_t window, Rect32& rect) {

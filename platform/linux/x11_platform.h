@@ -12,6 +12,7 @@
 
 #include "app/main.h"
 #include "state/module1.h"
+#include "platform/linux/desktop_image.h"
 #include "platform/linux/run_settings.h"
 #include "platform/linux/x11_presenter.h"
 #include "seam/platform.h"
@@ -81,6 +82,8 @@ private:
     bool handle(const XEvent& e);
     void copy_root(Surface& dst, std::int32_t src_x, std::int32_t src_y);
     void copy_screenshot(Surface& dst, std::int32_t src_x, std::int32_t src_y);
+    void start_desktop_image(int width, int height);
+    void poll_desktop_image();
     void try_grabs();
     Cursor blank_cursor();
 
@@ -101,6 +104,11 @@ private:
     Atom wm_delete_ = 0;
     bool root_taken_ = false;
     Surface root_picture_;  // the screen as it was at the first capture
+    // A hack's desktop: the daemon's helper while it runs, and the picture
+    // it gave. Without the helper on $PATH, the host's screenshot property.
+    std::unique_ptr<DesktopImage> desktop_image_;
+    bool desktop_from_helper_ = false;
+    Surface helper_picture_;  // empty until the helper gave one: black
 
     // Form1 (the system's switches).
     bool form1_mapped_ = false;

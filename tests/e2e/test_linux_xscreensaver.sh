@@ -44,7 +44,9 @@ chmod 755 "$XSS_DIR"
 cp "$POMUSAVER" "$XSS_DIR/pomusaver"
 chmod 755 "$XSS_DIR/pomusaver"
 
-cat >"$XSS_HOME/.xscreensaver" <<CONF
+# The daemon's settings; GRAB is grabDesktopImages.
+write_config() {  # write_config GRAB
+    cat >"$XSS_HOME/.xscreensaver" <<CONF
 timeout: 0:30:00
 cycle: 0:00:00
 lock: False
@@ -52,12 +54,14 @@ fade: False
 unfade: False
 splash: False
 dpmsEnabled: False
-grabDesktopImages: True
+grabDesktopImages: $1
+chooseRandomImages: False
 mode: one
 selected: 0
 programs: "pomuSaver" $XSS_DIR/pomusaver --root \n
 CONF
-chown "$XSS_USER:" "$XSS_HOME/.xscreensaver"
+    chown "$XSS_USER:" "$XSS_HOME/.xscreensaver"
+}
 mkdir -p "$XSS_HOME/.config/pomuSaver"
 printf '[Option]\nnumber of pomu=1\n' >"$XSS_HOME/.config/pomuSaver/settings.ini"
 chown -R "$XSS_USER:" "$XSS_HOME/.config"
@@ -70,12 +74,7 @@ as_user() {  # as_user COMMAND...
 # A desktop of one colour, for the daemon to take a picture of.
 check "a coloured desktop" start_host 1024x768 --fill 3366cc
 
-as_user xscreensaver --no-splash --verbose >"$E2E_OUT/xscreensaver.log" 2>&1 &
-XSS_PID=$!
-e2e_track "$XSS_PID"
 daemon_ready() { as_user xscreensaver-command -time >/dev/null 2>&1; }
-check "the daemon runs as $XSS_USER" wait_for 20 daemon_ready
-
 # Our program's running processes (a zombie waiting for its parent is over).
 our_pid() {
     local pid state
@@ -86,13 +85,13 @@ our_pid() {
 }
 hack_running() { [ -n "$(our_pid)" ]; }
 command_ok() { as_user xscreensaver-command "$@" >>"$E2E_OUT/command.log" 2>&1; }
-check "xscreensaver-command -activate" command_ok -activate
-check "the daemon starts our program" wait_for 15 hack_running
-HACK_PID=$(our_pid)
-[ -n "$HACK_PID" ] && e2e_track "$HACK_PID"
-check "the screen shows bears" wait_for_bears 15 "$E2E_OUT/active.png"
-over_desktop() { [ "$(colour_pixels "$E2E_OUT/active.png" 3366CC)" -ge 300000 ]; }
-check "over the daemon's picture of the desktop" over_desktop
+ended() {  # gone, or a zombie waiting for its parent
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null)
+    [ -z "$state" ] || [ "${state:0:1}" = Z ]
+}
+no_hack() { [ -z "$(our_pid)" ]; }
+no_daemon() { [ -z "$(pgrep -u "$XSS_USER" xscreensaver)" ]; }
 # One bear has up to about 2500 pixels, ten about 20000.
 ten_bears() {
     local most=0 n i
@@ -105,20 +104,54 @@ ten_bears() {
     echo "     ($most bear pixels)"
     [ "$most" -ge 12000 ]
 }
-check "the default ten bears, not the settings file's one" ten_bears
-check "our program is still running" alive "${HACK_PID:-0}"
-
-ended() {  # gone, or a zombie waiting for its parent
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null)
-    [ -z "$state" ] || [ "${state:0:1}" = Z ]
+# Most of the screen the desktop's colour.
+over_desktop() {
+    screenshot "$E2E_OUT/$ROW.png"
+    [ "$(colour_pixels "$E2E_OUT/$ROW.png" 3366CC)" -ge 300000 ]
 }
-check "xscreensaver-command -deactivate" command_ok -deactivate
-check "our program ends" wait_for 10 ended "${HACK_PID:-0}"
-no_hack() { [ -z "$(our_pid)" ]; }
-sleep 1
-check "and is not started again" no_hack
-errors() { ! grep -q 'pomusaver: X error' "$E2E_OUT/xscreensaver.log"; }
-check "no X error from our program" errors
+# The helper's colour bars (anything but black, the bears and the desktop
+# over much of the screen), and not one pixel of the desktop.
+colour_bars_only() {
+    screenshot "$E2E_OUT/$ROW.png"
+    local desktop black bears
+    desktop=$(colour_pixels "$E2E_OUT/$ROW.png" 3366CC)
+    black=$(colour_pixels "$E2E_OUT/$ROW.png" 000000)
+    bears=$(bear_pixels "$E2E_OUT/$ROW.png")
+    [ "$desktop" -eq 0 ] && [ $((1024 * 768 - black - bears)) -ge 300000 ]
+}
+no_desktop_pixel() { [ "$(colour_pixels "$E2E_OUT/active-$ROW.png" 3366CC)" -eq 0 ]; }
+
+# Rows: name, grabDesktopImages, what the background shows. With desktop
+# grabs refused the daemon still keeps its screenshot on the window it gives;
+# the program asks the daemon's helper instead, which draws colour bars.
+while IFS='|' read -r ROW grab background; do
+    [ -n "$ROW" ] || continue
+    write_config "$grab"
+    as_user xscreensaver --no-splash --verbose >"$E2E_OUT/xscreensaver-$ROW.log" 2>&1 &
+    XSS_PID=$!
+    e2e_track "$XSS_PID"
+    check "[$ROW] the daemon runs as $XSS_USER" wait_for 20 daemon_ready
+    check "[$ROW] xscreensaver-command -activate" command_ok -activate
+    check "[$ROW] the daemon starts our program" wait_for 15 hack_running
+    HACK_PID=$(our_pid)
+    [ -n "$HACK_PID" ] && e2e_track "$HACK_PID"
+    check "[$ROW] the screen shows bears" wait_for_bears 15 "$E2E_OUT/active-$ROW.png"
+    check "[$ROW] $background" wait_for 15 "${background// /_}"
+    [ "$background" = "colour bars only" ] && check "[$ROW] no desktop pixel from the start" no_desktop_pixel
+    check "[$ROW] the default ten bears, not the settings file's one" ten_bears
+    check "[$ROW] our program is still running" alive "${HACK_PID:-0}"
+    check "[$ROW] xscreensaver-command -deactivate" command_ok -deactivate
+    check "[$ROW] our program ends" wait_for 10 ended "${HACK_PID:-0}"
+    sleep 1
+    check "[$ROW] and is not started again" no_hack
+    check "[$ROW] and leaves no child" test -z "$(pgrep -u "$XSS_USER" -f xscreensaver-getimage)"
+    errors() { ! grep -q 'pomusaver: ' "$E2E_OUT/xscreensaver-$ROW.log"; }
+    check "[$ROW] nothing said by our program" errors
+    command_ok -exit
+    check "[$ROW] the daemon ends" wait_for 10 no_daemon
+done <<'ROWS'
+grab|True|over desktop
+no grab|False|colour bars only
+ROWS
 stop_host
 e2e_finish
