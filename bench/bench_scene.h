@@ -13,7 +13,7 @@ namespace pomu::bench {
 
 // A platform whose present does nothing.
 struct QuietPlatform : testing::FakePlatform {
-    void form1_present(const Surface&, std::span<const Rect>) override {}
+    void form1_update_framebuffer(const Surface&, std::span<const Rect>) override {}
 };
 
 struct Setup {

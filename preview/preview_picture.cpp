@@ -30,7 +30,12 @@ void stamp_bear(Scene& s) {
 
 void compose_preview(Scene& scene, std::int16_t kage_mode, std::int32_t width_px, std::int32_t height_px,
                      Platform& platform) {
-    scene.scr_bkg.resize(width_px, height_px);
+    // A buffer of the right size is made black where it lies, so that
+    // pixels lent by the platform stay lent.
+    if (scene.scr_bkg.width() == width_px && scene.scr_bkg.height() == height_px)
+        scene.scr_bkg.fill(kBlack);
+    else
+        scene.scr_bkg.resize(width_px, height_px);
     switch (kage_mode) {
         case 0:
             stamp_bear(scene);

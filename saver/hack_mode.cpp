@@ -16,10 +16,10 @@ namespace {
 
 std::int32_t side(std::int32_t v) { return std::clamp(v, std::int32_t{1}, kMaxDrawingSide); }
 
-void size_buffers(Module1& m, std::int32_t w, std::int32_t h) {
+void size_buffers(Module1& m, Platform& platform, std::int32_t w, std::int32_t h) {
     set_drawing_area(m, static_cast<std::int16_t>(w), static_cast<std::int16_t>(h));
     m.scene.scr_bkg.resize(w, h);
-    m.scene.scr_work.resize(w, h);
+    platform.form1_create_framebuffer(m.scene.scr_work, w, h);
 }
 
 // A 5 x 7 font of the characters the frame rate is written with; each row
@@ -99,14 +99,14 @@ void draw_frame_rate(Module1& m, Platform& platform) {
     // Drawn between ticks: the next tick puts the background back there
     // before the box is written again.
     m.scene.changes.note(box);
-    platform.form1_present(work, std::span<const Rect>(&box, 1));
+    platform.form1_update_framebuffer(work, std::span<const Rect>(&box, 1));
 }
 
 }  // namespace
 
 void hack_start(Module1& m, Platform& platform, std::int32_t width, std::int32_t height) {
     if (m.scene.pat0.width() == 0 || m.scene.pat13.width() == 0) load_sheets(m.scene);
-    size_buffers(m, side(width), side(height));
+    size_buffers(m, platform, side(width), side(height));
     init_scene(m, platform);
 }
 
@@ -120,7 +120,7 @@ void hack_resize(Module1& m, Platform& platform, std::int32_t width, std::int32_
     const std::int32_t w = side(width);
     const std::int32_t h = side(height);
     if (w == m.area.scr_w && h == m.area.scr_h) return;
-    size_buffers(m, w, h);
+    size_buffers(m, platform, w, h);
     const std::int16_t kage = m.options.kage_mode;
     if (kage >= 1 && kage <= 3) platform.capture_desktop(m.scene.scr_bkg, 0, 0);
     m.scene.changes.invalidate_all();

@@ -123,9 +123,9 @@ void start_saver(Module1& m, Platform& platform) {
 
     platform.form1_move(a.win_left, a.win_top, width_twips, height_twips);
 
-    // Both buffers take the drawing area's size, black.
-    platform.form1_place_control(Form1Control::scr_work, a.scr_w, a.scr_h, 0, 0);
-    s.scr_work.resize(a.scr_w, a.scr_h);
+    // Both buffers take the drawing area's size, black. scr_work is the
+    // picture Form1 shows: its pixels are the platform's framebuffer.
+    platform.form1_create_framebuffer(s.scr_work, a.scr_w, a.scr_h);
     platform.form1_place_control(Form1Control::scr_bkg, a.scr_w, a.scr_h, 0, 0);
     s.scr_bkg.resize(a.scr_w, a.scr_h);
 

@@ -315,7 +315,7 @@ void render_frame(Module1& m, Platform& platform) {
     s.queue.open = false;
     put_down_queue(s, tick.restore);
 
-    platform.form1_present(s.scr_work, s.changes.end_tick());
+    platform.form1_update_framebuffer(s.scr_work, s.changes.end_tick());
 }
 
 void render_frame_reference(Module1& m, Platform& platform) {
@@ -326,7 +326,7 @@ void render_frame_reference(Module1& m, Platform& platform) {
     });
     s.changes.invalidate_all();
     const Rect whole = bounds(s.scr_work);
-    platform.form1_present(s.scr_work, whole.empty() ? std::span<const Rect>() : std::span<const Rect>(&whole, 1));
+    platform.form1_update_framebuffer(s.scr_work, whole.empty() ? std::span<const Rect>() : std::span<const Rect>(&whole, 1));
 }
 
 void draw_bear(Module1& m, Platform& platform, std::int16_t index, std::int16_t frame, std::int16_t width,

@@ -111,14 +111,35 @@ public:
     // Top-most over every window that is not, keeping place, size and
     // activation, and shown (SetWindowPos with HWND_TOPMOST and 0x0053).
     virtual void form1_set_topmost() = 0;
-    // Shows `picture` in Form1's client area, refreshing only the rectangles
-    // in `changed` (pixels; each lies inside the picture). The platform keeps
-    // its own copy where it needs to repaint later.
-    virtual void form1_present(const Surface& picture, std::span<const Rect> changed) = 0;
+
     // Form1 as a child window of `host`: its style gains WS_CHILD (read, OR,
     // write back), then it is re-parented.
     virtual void form1_add_child_style() = 0;
     virtual void form1_set_parent(std::int32_t host_window) = 0;
+
+    // --- Form1's picture: one framebuffer ----------------------------------------
+    // The platform owns the pixels Form1 shows and lends them to the core,
+    // which draws there and then names the rectangles it changed.
+    //
+    // Gives `picture` width x height black pixels to draw Form1's picture
+    // into. Where the platform can, they are its own storage, the one the
+    // display reads from (a DIB section, a shared XImage), so that an update
+    // copies nothing; elsewhere the picture keeps storage of its own and the
+    // update copies from it. A picture lent earlier gets its pixels back
+    // first. The platform ends the loan (Surface::take_back: the picture
+    // keeps its pixels, in its own storage) before it frees the storage: at
+    // the next create, when Form1 goes, at its own end. `picture` must
+    // outlive the loan. A resize of the picture by the core ends the loan
+    // too; updates then copy.
+    virtual void form1_create_framebuffer(Surface& picture, std::int32_t width, std::int32_t height) = 0;
+    // Shows the rectangles `changed` (pixels, clipped to the picture) of
+    // `picture`, the surface the last create sized, in Form1's client area;
+    // the first update after a create shows the whole picture, whatever
+    // `changed` holds. Returns once the display has read what it needs: the
+    // core may draw into the picture again at once, and no wait for the
+    // display belongs anywhere else. The platform keeps what it needs to
+    // repaint the window later without the core.
+    virtual void form1_update_framebuffer(const Surface& picture, std::span<const Rect> changed) = 0;
 
     // --- desktop and other windows ----------------------------------------------
     // Copies the desktop's screen pixels from (src_x, src_y) onto `dst` at

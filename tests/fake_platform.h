@@ -39,9 +39,13 @@ public:
     // --- what the fake saw -----------------------------------------------------------
     std::vector<std::string> calls;
     std::vector<std::string> reports;
-    Surface presented;                  // the last picture presented
-    std::vector<Rect> presented_rects;  // the rectangles of the last present
-    std::int32_t present_count = 0;
+    Surface presented;                  // what Form1's window shows
+    std::vector<Rect> presented_rects;  // the rectangles of the last update
+    std::int32_t present_count = 0;     // updates of the framebuffer
+    std::int32_t copied_updates = 0;    // updates of a picture not drawn in the framebuffer itself
+    std::vector<Pixel> framebuffer;     // the storage lent to the picture
+    Surface* lent_to = nullptr;         // the picture it was lent to
+    bool whole_next = false;            // created since the last update
     frmSet* dialog = nullptr;
     std::optional<Rect32> clip;          // the cursor trap in force
     Form1Pointer pointer = Form1Pointer::platform_default;
@@ -122,14 +126,35 @@ public:
         log("form1_set_timer_interval " + std::to_string(interval_ms));
     }
     void form1_set_topmost() override { log("form1_set_topmost"); }
-    void form1_present(const Surface& picture, std::span<const Rect> changed) override {
-        log("form1_present");
-        if (presented.width() != picture.width() || presented.height() != picture.height())
+    // The framebuffer lives in `framebuffer`, lent to the picture as a
+    // platform lends its image, and `presented` is what the window shows:
+    // only what an update names reaches it.
+    void form1_create_framebuffer(Surface& picture, std::int32_t width, std::int32_t height) override {
+        log("form1_create_framebuffer " + std::to_string(width) + "," + std::to_string(height));
+        if (lent_to && lent_to->data() == framebuffer.data()) lent_to->take_back();
+        picture.resize(width, height);
+        framebuffer.assign(static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height()),
+                           kBlack);
+        lent_to = nullptr;
+        if (!framebuffer.empty()) {
+            picture.move_to(framebuffer.data());
+            lent_to = &picture;
+        }
+        whole_next = true;
+    }
+    void form1_update_framebuffer(const Surface& picture, std::span<const Rect> changed) override {
+        log("form1_update_framebuffer");
+        if (picture.data() != framebuffer.data() || framebuffer.empty()) ++copied_updates;
+        if (whole_next || presented.width() != picture.width() || presented.height() != picture.height()) {
             presented = picture;
-        else
-            for (const Rect& r : changed)
+        } else {
+            for (const Rect& r0 : changed) {
+                const Rect r = intersect(r0, bounds(picture));
                 for (std::int32_t y = r.y; y < r.y + r.h; ++y)
                     for (std::int32_t x = r.x; x < r.x + r.w; ++x) presented.at(x, y) = picture.at(x, y);
+            }
+        }
+        whole_next = false;
         presented_rects.assign(changed.begin(), changed.end());
         ++present_count;
     }

@@ -506,6 +506,8 @@ TEST(HackMode, ResizeKeepsTheBearsAndTakesTheBackgroundAgain) {
         ASSERT_EQ(r.p.presented_rects.size(), 1u);
         EXPECT_EQ(r.p.presented_rects[0], (Rect{0, 0, 100, 60}));
         EXPECT_EQ(r.p.presented, r.m->scene.scr_work);
+        EXPECT_EQ(r.m->scene.scr_work.data(), r.p.framebuffer.data()) << "drawn in the new framebuffer";
+        EXPECT_EQ(r.p.copied_updates, 0);
         // Up again, and ticks go on at the new size.
         hack_resize(*r.m, r.p, 3840, 2160);
         for (int i = 0; i < 5; ++i) hack_tick(*r.m, r.p);

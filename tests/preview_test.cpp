@@ -30,9 +30,10 @@ TEST(Preview, StartRunsInItsOrder) {
         "screen_metrics",
         "form1_move 0,0,2280,1680",                   // twips, from the host's corner
         "form1_place_control scr_bkg 152,112,0,0",    // pixels
+        "form1_create_framebuffer 152,112",
         "form1_set_control_visible scr_bkg 0",
         "capture_desktop 0,0",
-        "form1_present",
+        "form1_update_framebuffer",
         "form1_set_control_visible scr_bkg 1",
         "form1_show",
     };

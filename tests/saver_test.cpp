@@ -58,13 +58,13 @@ TEST(SaverStart, SetUpAndStartRunInTheirOrder) {
         "form1_focus_picfocus",                           // shown to take the focus
         "form1_hide",                                     // hidden again
         "form1_move 0,0,15360,11520",                     // over the whole screen
-        "form1_place_control scr_work 1024,768,0,0",      // buffers sized to the screen
+        "form1_create_framebuffer 1024,768",              // buffers sized to the screen
         "form1_place_control scr_bkg 1024,768,0,0",       // buffers sized to the screen
         "form1_set_pointer custom",                       // the pointer hidden
         "get_caret_pos",                                  // the first samples
         "get_cursor_pos",                                 // the first samples
         "capture_desktop 0,0",                            // init_scene: the snapshot while hidden
-        "form1_present",                                  // init_scene: the first picture
+        "form1_update_framebuffer",                       // init_scene: the first picture
         "form1_set_timer_interval 20",                    // the timer started
         "form1_show",                                     // shown
         "form1_set_topmost",                              // over every other window
@@ -138,7 +138,7 @@ TEST(SaverTick, EveryTickSpawnsDrawsAndSamplesBeforeDeciding) {
     s.fake.password_result = 0;
     saver_tick(s.m, s.fake, 1);
     const std::vector<std::string> expected = {
-        "form1_present",  "get_caret_pos",  "get_cursor_pos",  "form1_set_pointer default",
+        "form1_update_framebuffer",  "get_caret_pos",  "get_cursor_pos",  "form1_set_pointer default",
         "verify_password", "form1_set_pointer custom", "get_caret_pos", "get_cursor_pos",
     };
     EXPECT_EQ(s.fake.calls, expected);
@@ -166,7 +166,7 @@ TEST(SaverHandlers, TickOnlyWhileTheSaverRuns) {
         EXPECT_TRUE(s.fake.calls.empty()) << "nothing runs outside the saver";
         s.m.area.saver_active = kTrue;
         c.handler(s.m, s.fake);
-        EXPECT_EQ(s.fake.calls_starting("form1_present").size(), 1u) << "one frame";
+        EXPECT_EQ(s.fake.calls_starting("form1_update_framebuffer").size(), 1u) << "one frame";
         EXPECT_EQ(s.checks(), c.opens_check ? 1u : 0u);
     }
 }
@@ -213,7 +213,7 @@ TEST(SaverTick, WakeRuleByMouseMode) {
         saver_tick(s.m, s.fake, cause);
         EXPECT_EQ(s.checks(), r.wakes ? 1u : 0u) << r.name;
         // Whatever happened, the bears moved on by one frame first.
-        EXPECT_EQ(s.fake.calls.front(), "form1_present") << r.name;
+        EXPECT_EQ(s.fake.calls.front(), "form1_update_framebuffer") << r.name;
     }
 }
 

@@ -310,7 +310,11 @@ public:
     void form1_set_pointer(Form1Pointer) override {}
     void form1_set_timer_interval(std::int32_t) override {}
     void form1_set_topmost() override {}
-    void form1_present(const Surface& picture, std::span<const Rect> changed) override {
+    // The picture keeps its own pixels; each update is a frame of the file.
+    void form1_create_framebuffer(Surface& picture, std::int32_t width, std::int32_t height) override {
+        picture.resize(width, height);
+    }
+    void form1_update_framebuffer(const Surface& picture, std::span<const Rect> changed) override {
         gif_.frame(picture, changed, now_ms);
         if (!png_folder_.empty() && png_error.empty()) {
             // Each picture under a temporary name until the whole recording

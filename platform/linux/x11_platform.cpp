@@ -34,10 +34,6 @@ void on_signal(int sig) {
 
 constexpr double kTwipsPerPixel = 15.0;
 
-// Up to this tick interval the event loop reads the X connection once a tick
-// rather than waking for each event.
-constexpr std::chrono::milliseconds kReadEachTickUpTo{50};
-
 int to_pixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 
 }  // namespace
@@ -187,8 +183,6 @@ int X11Platform::event_loop(Ticks ticks) {
         if (ticks != Ticks::none) {
             const auto now = Clock::now();
             if (now >= next) {
-                // The tick draws into the image the server may still be reading.
-                if (presenter_) presenter_->wait_until_read();
                 if (ticks == Ticks::scene)
                     hack_tick(m_, *this);
                 else
@@ -203,22 +197,14 @@ int X11Platform::event_loop(Ticks ticks) {
                 std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
         }
         XFlush(display_);
-        // Ticking fast, the wait does not wake for what the server sends
-        // (the note that a picture was read comes right after every tick):
-        // the connection is read once a tick instead, so events are handled
-        // within a tick at most.
-        const bool read_each_tick = ticks != Ticks::none && interval() <= kReadEachTickUpTo;
         pollfd fds[2] = {{g_signal_pipe[0], POLLIN, 0}, {ConnectionNumber(display_), POLLIN, 0}};
-        const nfds_t n = read_each_tick ? 1 : 2;
-        const int r = poll(g_signal_pipe[0] >= 0 ? fds : fds + 1, g_signal_pipe[0] >= 0 ? n : 1, timeout_ms);
+        const int r = poll(g_signal_pipe[0] >= 0 ? fds : fds + 1, g_signal_pipe[0] >= 0 ? 2 : 1, timeout_ms);
         if (r > 0 && g_signal_pipe[0] >= 0 && (fds[0].revents & POLLIN)) return 0;
-        if (read_each_tick || (r > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))))
-            queued = XEventsQueued(display_, QueuedAfterReading);
+        if (r > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) queued = XEventsQueued(display_, QueuedAfterReading);
     }
 }
 
 bool X11Platform::handle(const XEvent& e) {
-    if (presenter_ && presenter_->take_completion(e)) return false;
     switch (e.type) {
         case Expose:
             if (e.xexpose.window == target_ && presenter_)
@@ -488,13 +474,17 @@ void X11Platform::form1_set_topmost() {
     try_grabs();
 }
 
-void X11Platform::form1_present(const Surface& picture, std::span<const Rect> changed) {
-    if (!presenter_) return;
-    presenter_->present(picture, changed);
-    // From now on the scene draws its picture straight into the image the
-    // server reads, so a present copies nothing.
-    Surface& work = m_.scene.scr_work;
-    if (&picture == &work && !work.borrowed()) presenter_->lend(work);
+// The scene draws its picture straight into the image the server reads,
+// where the screen's pixels are laid out as ours.
+void X11Platform::form1_create_framebuffer(Surface& picture, std::int32_t width, std::int32_t height) {
+    if (presenter_)
+        presenter_->make_framebuffer(picture, width, height);
+    else
+        picture.resize(width, height);
+}
+
+void X11Platform::form1_update_framebuffer(const Surface& picture, std::span<const Rect> changed) {
+    if (presenter_) presenter_->present(picture, changed);
 }
 
 // A child window on X is simply one whose parent is not the root.

@@ -54,7 +54,6 @@ Presenter::Presenter(Display* display, Drawable drawable, Visual* visual, int de
     : display_(display), drawable_(drawable), visual_(visual), depth_(depth), shm_wanted_(allow_shm) {
     gc_ = XCreateGC(display_, drawable_, 0, nullptr);
     if (shm_wanted_) shm_wanted_ = XShmQueryExtension(display_) == True;
-    if (shm_wanted_) completion_type_ = XShmGetEventBase(display_) + ShmCompletion;
     red_shift_ = top_bit(visual_->red_mask);
     green_shift_ = top_bit(visual_->green_mask);
     blue_shift_ = top_bit(visual_->blue_mask);
@@ -70,7 +69,6 @@ Presenter::~Presenter() {
 
 void Presenter::free_image() {
     if (!image_) return;
-    wait_until_read();
     if (lent_out()) borrower_->take_back();
     borrower_ = nullptr;
     if (shm_ok_) {
@@ -176,35 +174,42 @@ void Presenter::convert(const Surface& picture, const Rect& r) {
     }
 }
 
-bool Presenter::take_completion(const XEvent& e) {
-    if (completion_type_ < 0 || e.type != completion_type_) return false;
-    if (reinterpret_cast<const XShmCompletionEvent&>(e).drawable != drawable_) return false;
-    in_flight_ = false;
-    return true;
-}
-
-void Presenter::wait_until_read() {
-    if (!in_flight_) return;
-    XEvent e;
-    // Usually the event is in by now; if not, once the server has answered
-    // a round trip it has surely handled the put (or failed it, and then no
-    // event comes at all).
-    if (!XCheckTypedEvent(display_, completion_type_, &e)) {
+// The server reads a shared image while it handles the put: once it has
+// answered a round trip after the last put, the image is free again. A plain
+// put needs only to be sent.
+void Presenter::finish_puts() {
+    if (in_flight_) {
         XSync(display_, False);
-        XCheckTypedEvent(display_, completion_type_, &e);
+        in_flight_ = false;
+    } else {
+        XFlush(display_);
     }
-    in_flight_ = false;
 }
 
-void Presenter::put(const Rect& r, bool last) {
+void Presenter::put(const Rect& r) {
     if (shm_ok_) {
-        // The last put of a picture asks to be told when the image was read.
         XShmPutImage(display_, drawable_, gc_, image_, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
-                     static_cast<unsigned>(r.h), last ? True : False);
-        if (last) in_flight_ = true;
-    } else
+                     static_cast<unsigned>(r.h), False);
+        in_flight_ = true;
+    } else {
+        // A plain put carries the pixels in the request: the image is free
+        // once the call returns.
         XPutImage(display_, drawable_, gc_, image_, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
                   static_cast<unsigned>(r.h));
+    }
+}
+
+void Presenter::make_framebuffer(Surface& picture, int width, int height) {
+    if (lent_out()) borrower_->take_back();
+    borrower_ = nullptr;
+    picture.resize(width, height);
+    if (!image_ || picture.width() != width_ || picture.height() != height_)
+        make_image(picture.width(), picture.height());
+    fresh_ = true;
+    if (!image_ || picture.width() <= 0 || picture.height() <= 0) return;
+    if (!direct_ || alpha_ || image_->bytes_per_line != picture.width() * 4) return;
+    picture.move_to(reinterpret_cast<Pixel*>(image_->data));
+    borrower_ = &picture;
 }
 
 void Presenter::present(const Surface& picture, std::span<const Rect> changed) {
@@ -212,45 +217,29 @@ void Presenter::present(const Surface& picture, std::span<const Rect> changed) {
     if (!image_ || picture.width() != width_ || picture.height() != height_)
         make_image(picture.width(), picture.height());
     if (!image_) return;
-    wait_until_read();
     // A lent picture is the image itself.
-    const bool lent = reinterpret_cast<const char*>(picture.data()) == image_->data;
+    const bool lent = lent_to(picture);
     if (fresh_) {
         if (!lent) convert(picture, whole);
-        put(whole, true);
+        put(whole);
         fresh_ = false;
     } else {
-        std::size_t last = changed.size();
-        for (std::size_t i = 0; i < changed.size(); ++i)
-            if (!intersect(changed[i], whole).empty()) last = i;
-        for (std::size_t i = 0; i < changed.size(); ++i) {
-            const Rect r = intersect(changed[i], whole);
+        for (const Rect& c : changed) {
+            const Rect r = intersect(c, whole);
             if (r.empty()) continue;
             if (!lent) convert(picture, r);
-            put(r, i == last);
+            put(r);
         }
     }
-    XFlush(display_);
+    finish_puts();
 }
 
 void Presenter::repaint(const Rect& r0) {
     if (!image_) return;
     const Rect r = intersect(r0, Rect{0, 0, width_, height_});
     if (r.empty()) return;
-    wait_until_read();
-    put(r, true);
-    XFlush(display_);
-}
-
-bool Presenter::lend(Surface& picture) {
-    if (picture.width() <= 0 || picture.height() <= 0) return false;
-    if (!image_ || picture.width() != width_ || picture.height() != height_) return false;
-    if (!direct_ || alpha_ || image_->bytes_per_line != picture.width() * 4) return false;
-    if (borrower_ != &picture && lent_out()) return false;  // lent already
-    wait_until_read();
-    picture.move_to(reinterpret_cast<Pixel*>(image_->data));
-    borrower_ = &picture;
-    return true;
+    put(r);
+    finish_puts();
 }
 
 bool read_pixels(Display* display, Drawable drawable, Visual* visual, int x, int y, int w, int h, Surface& dst) {

@@ -1,7 +1,8 @@
-// Puts pictures of the portable core (0x00RRGGBB surfaces) into an X
-// drawable: only the rectangles that changed, through a shared-memory image
-// where the server offers one and a plain image where it does not (a remote
-// server refuses the attach; that error is trapped). The image is kept, so an
+// Form1's framebuffer on X: the image a picture of the portable core
+// (0x00RRGGBB surfaces) is drawn into, or copied into, and put on an X
+// drawable one changed rectangle at a time; a shared-memory image where the
+// server offers one and a plain image where it does not (a remote server
+// refuses the attach; that error is trapped). The image is kept, so an
 // exposed part is repainted without the core.
 #pragma once
 
@@ -25,25 +26,25 @@ public:
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
 
-    // Copies `changed` (inside `picture`) into the image and puts those
-    // rectangles on the drawable at the same place. A picture of another
-    // size than the last one remakes the image and puts all of it.
+    // Gives `picture` width x height black pixels and makes the image of
+    // that size. Where the image's pixels are laid out as ours the picture
+    // moves into it and is drawn there from then on, so a present copies
+    // nothing; else it keeps its own storage. The next present puts the
+    // whole picture. The image is given back to the picture (its own
+    // storage, with its pixels) before it is freed or remade.
+    void make_framebuffer(Surface& picture, int width, int height);
+    // Copies `changed` (inside `picture`) into the image where the picture
+    // is not drawn there itself, and puts those rectangles on the drawable
+    // at the same place. A picture of another size than the image remakes
+    // the image and puts all of it. Returns once the server has read the
+    // image, so the picture may be drawn into again at once.
     void present(const Surface& picture, std::span<const Rect> changed);
-    // Puts the kept image's part `r` again (an Expose).
+    // Puts the kept image's part `r` again (an Expose); returns once read.
     void repaint(const Rect& r);
-    // Lends the image to `picture` where its pixels are laid out as ours:
-    // the picture moves into it and is drawn there from then on, so
-    // presenting it copies nothing. Before drawing into a lent picture,
-    // wait_until_read. The image is taken back (the picture gets its own
-    // storage with its pixels) before it is freed or remade. False where the
-    // image cannot be lent; the picture is then left as it is.
-    bool lend(Surface& picture);
-    // Returns once the server has read the image (a shared-memory put in
-    // flight); the image may be written again after.
-    void wait_until_read();
-    // A shared-memory put is done with the image once the server says so;
-    // the event loop hands that event here. True when it was this image's.
-    bool take_completion(const XEvent& e);
+    // Whether `picture` is drawn straight into the image.
+    bool lent_to(const Surface& picture) const {
+        return image_ && reinterpret_cast<const char*>(picture.data()) == image_->data;
+    }
 
     bool using_shm() const { return shm_ok_; }
     int width() const { return width_; }
@@ -53,11 +54,11 @@ private:
     void make_image(int width, int height);
     void free_image();
     void convert(const Surface& picture, const Rect& r);
-    void put(const Rect& r, bool last);
+    void put(const Rect& r);
+    // Sends the puts and returns once the server has read the image.
+    void finish_puts();
     // Whether the image is lent to a picture that still draws into it.
-    bool lent_out() const {
-        return borrower_ && image_ && reinterpret_cast<const char*>(borrower_->data()) == image_->data;
-    }
+    bool lent_out() const { return borrower_ && lent_to(*borrower_); }
 
     Display* display_;
     Drawable drawable_;
@@ -66,8 +67,7 @@ private:
     GC gc_ = nullptr;
     bool shm_wanted_;
     bool shm_ok_ = false;
-    int completion_type_ = -1;
-    bool in_flight_ = false;  // the server may still be reading the shared image
+    bool in_flight_ = false;  // a shared-memory put the server may not have read yet
     XImage* image_ = nullptr;
     XShmSegmentInfo shm_{};
     int width_ = 0;

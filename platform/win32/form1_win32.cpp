@@ -135,7 +135,8 @@ struct Form1Window {
     HICON icon = nullptr;
     bool custom_pointer = false;
     HWND host = nullptr;  // the preview's host window, once Form1 is its child
-    Dib picture;          // what the client area shows
+    Dib picture;          // what the client area shows: the framebuffer
+    bool show_whole = false;  // created since the last update: the next one shows all of it
 
     Form1Window() = default;
     Form1Window(const Form1Window&) = delete;
@@ -159,10 +160,7 @@ struct Form1Window {
         ClipCursor(&trap.rect);
     }
 
-    void Timer1_Timer() {
-        GdiFlush();  // the tick may draw straight into the picture's bits: GDI is done with them
-        pomu::Timer1_Timer(platform->module(), *platform);
-    }
+    void Timer1_Timer() { pomu::Timer1_Timer(platform->module(), *platform); }
     void Form_Click() { pomu::Form_Click(platform->module(), *platform); }
     void picfocus_KeyDown() { pomu::picfocus_KeyDown(platform->module(), *platform); }
 
@@ -172,8 +170,10 @@ struct Form1Window {
     void paint(HDC dc, const RECT& r) {
         const int right = std::min<int>(r.right, picture.width);
         const int bottom = std::min<int>(r.bottom, picture.height);
-        if (picture.dc && right > r.left && bottom > r.top)
+        if (picture.dc && right > r.left && bottom > r.top) {
             BitBlt(dc, r.left, r.top, right - r.left, bottom - r.top, picture.dc, r.left, r.top, SRCCOPY);
+            GdiFlush();  // the core may draw into the bits again at once
+        }
         HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         if (r.right > right) {
             RECT side{std::max<LONG>(right, r.left), r.top, r.right, r.bottom};
@@ -439,15 +439,32 @@ void Win32Platform::form1_set_topmost() {
     form1_->trap_again();
 }
 
-void Win32Platform::form1_present(const Surface& picture, std::span<const Rect> changed) {
+// The scene draws its picture straight into Form1's DIB section.
+void Win32Platform::form1_create_framebuffer(Surface& picture, std::int32_t width, std::int32_t height) {
+    if (!form1_ || !form1_->hwnd) {
+        picture.resize(width, height);
+        return;
+    }
+    Dib& dib = form1_->picture;
+    if (dib.borrower && dib.borrower->data() == dib.bits) dib.borrower->take_back();
+    dib.borrower = nullptr;
+    picture.resize(width, height);
+    form1_->show_whole = true;
+    if (!dib.resize(picture.width(), picture.height())) return;
+    GdiFlush();  // GDI is done with the bits before they are written
+    picture.move_to(dib.bits);
+    dib.borrower = &picture;
+}
+
+void Win32Platform::form1_update_framebuffer(const Surface& picture, std::span<const Rect> changed) {
     if (!form1_ || !form1_->hwnd) return;
     Dib& dib = form1_->picture;
     const bool resized = dib.width != picture.width() || dib.height != picture.height();
     if (resized && !dib.resize(picture.width(), picture.height())) return;
-    GdiFlush();  // GDI is done with the bits before they are written
 
     const Rect whole{0, 0, picture.width(), picture.height()};
-    std::span<const Rect> rects = resized ? std::span<const Rect>(&whole, 1) : changed;
+    std::span<const Rect> rects = resized || form1_->show_whole ? std::span<const Rect>(&whole, 1) : changed;
+    form1_->show_whole = false;
     const bool lent = picture.data() == dib.bits;  // drawn straight into the bits: nothing to copy
     for (const Rect& r : lent ? std::span<const Rect>() : rects) {
         const int x0 = std::max(0, r.x);
@@ -459,12 +476,6 @@ void Win32Platform::form1_present(const Surface& picture, std::span<const Rect> 
             std::memcpy(dib.bits + static_cast<std::ptrdiff_t>(y) * dib.width + x0, picture.row(y) + x0,
                         static_cast<std::size_t>(x1 - x0) * sizeof(Pixel));
     }
-    // From now on the scene draws its picture straight into the bits.
-    Surface& work = module_.scene.scr_work;
-    if (!lent && &picture == &work && !work.borrowed() && work.width() == dib.width && work.height() == dib.height) {
-        work.move_to(dib.bits);
-        dib.borrower = &work;
-    }
     if (!IsWindowVisible(form1_->hwnd)) return;  // painted when it is shown
     HDC dc = GetDC(form1_->hwnd);
     for (const Rect& r : rects) {
@@ -472,6 +483,7 @@ void Win32Platform::form1_present(const Surface& picture, std::span<const Rect> 
         BitBlt(dc, r.x, r.y, r.w, r.h, dib.dc, r.x, r.y, SRCCOPY);
     }
     ReleaseDC(form1_->hwnd, dc);
+    GdiFlush();  // GDI has read the bits: the core may draw into them again at once
 }
 
 void Win32Platform::form1_add_child_style() {

@@ -1,12 +1,14 @@
 // Checks the Linux presenter against the server it presents to, on the
 // display in $DISPLAY:
 //   presenter_check shm|plain
-// A picture is presented into a pixmap, lent the presenter's image where
-// the screen's pixels are laid out as ours, drawn into and presented again
-// by changed rectangles; after each step the pixmap must hold exactly the
-// picture. Then a resize, which ends the loan, and the presenter's end
-// while lent, which must leave the picture with its pixels. Prints one line
-// a check and exits 1 when any failed.
+// A framebuffer is made for a picture (the image is lent to the picture
+// where the screen's pixels are laid out as ours), drawn into and presented
+// whole and by changed rectangles, with no wait of the caller's own between
+// a present and the next drawing; after each step the pixmap must hold
+// exactly the picture. Then a framebuffer of another size, a picture that
+// keeps its own storage, and the presenter's end while lent, which must
+// leave the picture with its pixels. Prints one line a check and exits 1
+// when any failed.
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -81,21 +83,21 @@ int main(int argc, char** argv) {
     const Pixmap pixmap = XCreatePixmap(d, RootWindow(d, screen), 400, 300, static_cast<unsigned>(depth));
 
     auto presenter = std::make_unique<x11::Presenter>(d, pixmap, v, depth, shm);
-    Surface picture(320, 200);
+    Surface picture;
+    presenter->make_framebuffer(picture, 320, 200);
+    check(ours ? "the image is lent where its pixels are laid out as ours" : "the image is not lent on this visual",
+          picture.borrowed() == ours && presenter->lent_to(picture) == ours);
+    check("the framebuffer starts black", picture.width() == 320 && picture.height() == 200 &&
+                                              picture.at(0, 0) == kBlack && picture.at(319, 199) == kBlack);
     paint(picture, bounds(picture), 1);
     presenter->present(picture, {});
     check("a first picture is put whole", shows(d, pixmap, v, picture));
     check(shm ? "through shared memory" : "through plain images", presenter->using_shm() == shm);
 
-    const bool lent = presenter->lend(picture);
-    check(ours ? "the image is lent where its pixels are laid out as ours" : "the image is not lent on this visual",
-          lent == ours && picture.borrowed() == ours);
-    check("lending leaves the picture as it was", shows(d, pixmap, v, picture));
-
-    // Ticks: wait, draw a few rectangles, present just those.
+    // Ticks: draw a few rectangles right after the last present, present
+    // just those.
     bool each = true;
     for (Pixel tick = 2; tick < 12; ++tick) {
-        presenter->wait_until_read();
         const Rect a{static_cast<int>(tick * 23 % 250), static_cast<int>(tick * 17 % 150), 60, 40};
         const Rect b{static_cast<int>(tick * 41 % 280), static_cast<int>(tick * 29 % 180), 35, 20};
         paint(picture, a, tick);
@@ -106,20 +108,31 @@ int main(int argc, char** argv) {
     }
     check("ten ticks of changed rectangles show exactly what was drawn", each);
 
-    // A resize gives the picture its own storage; the next present remakes
-    // the image and puts all of it, and the image is lent again.
-    presenter->wait_until_read();
-    picture.resize(200, 120);
-    check("a resize ends the loan", !picture.borrowed());
+    // A framebuffer of another size: the image is remade and lent again,
+    // and the first present after it puts the whole picture even where the
+    // caller names nothing.
+    presenter->make_framebuffer(picture, 200, 120);
+    check(ours ? "the new size is lent again" : "the new size is still not lent", picture.borrowed() == ours);
     paint(picture, bounds(picture), 50);
     presenter->present(picture, {});
-    check("the resized picture is put whole", shows(d, pixmap, v, picture));
-    check(ours ? "and lent again" : "and still not lent", presenter->lend(picture) == ours);
-    presenter->wait_until_read();
+    check("the new framebuffer is put whole", shows(d, pixmap, v, picture));
     paint(picture, {10, 10, 30, 30}, 60);
     const Rect changed[] = {{10, 10, 30, 30}};
     presenter->present(picture, changed);
-    check("drawn into after the resize", shows(d, pixmap, v, picture));
+    check("drawn into after the new size", shows(d, pixmap, v, picture));
+
+    // A picture that has storage of its own is copied in.
+    {
+        Surface own(200, 120);
+        paint(own, bounds(own), 80);
+        x11::Presenter other(d, pixmap, v, depth, shm);
+        other.present(own, {});
+        check("a picture of its own storage is put whole", shows(d, pixmap, v, own));
+        paint(own, {50, 40, 20, 20}, 90);
+        const Rect part[] = {{50, 40, 20, 20}};
+        other.present(own, part);
+        check("and by changed rectangles", shows(d, pixmap, v, own));
+    }
 
     // The presenter ends while the picture is lent: the picture keeps its
     // pixels in storage of its own.

@@ -1,0 +1,82 @@
+// Form1's framebuffer against the recording fake, which lends its own
+// storage as a platform lends its image: the saver and the preview draw
+// their picture straight into the pixels the platform lent, and what the
+// window shows after each update is exactly the picture.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "state/module1.h"
+#include "fake_platform.h"
+#include "preview/preview.h"
+#include "saver/saver.h"
+
+namespace pomu::testing {
+namespace {
+
+constexpr std::int32_t kHost = 77;
+
+TEST(Framebuffer, ThePictureIsDrawnInTheLentPixels) {
+    struct Row {
+        const char* name;
+        std::function<void(Module1&, FakePlatform&)> start;
+        std::function<Surface&(Module1&)> picture;  // the surface Form1 shows
+        std::int32_t ticks;
+        std::int32_t width, height;
+    };
+    const Row rows[] = {
+        {"full-screen saver, desktop background",
+         [](Module1& m, FakePlatform& f) {
+             m.options.kage_mode = 1;
+             m.area.saver_active = kTrue;
+             saver_setup(m, f);
+         },
+         [](Module1& m) -> Surface& { return m.scene.scr_work; }, 40, 1024, 768},
+        {"full-screen saver, shadows on every step",
+         [](Module1& m, FakePlatform& f) {
+             m.options.kage_mode = 3;
+             m.area.saver_active = kTrue;
+             saver_setup(m, f);
+         },
+         [](Module1& m) -> Surface& { return m.scene.scr_work; }, 40, 1024, 768},
+        {"preview",
+         [](Module1& m, FakePlatform& f) {
+             m.options.kage_mode = 2;
+             f.windows[kHost] = {0, 0, 152, 112};
+             preview_start(m, f, kHost);
+         },
+         [](Module1& m) -> Surface& { return m.scene.scr_bkg; }, 0, 152, 112},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FakePlatform fake;
+        fake.clock_advances = true;
+        fake.desktop.resize(1024, 768);
+        for (std::int32_t y = 0; y < 768; ++y)
+            for (std::int32_t x = 0; x < 1024; ++x) fake.desktop.at(x, y) = rgb(x & 0xFF, y & 0xFF, 90);
+        fake.cursor = {275, 275};
+        auto m = std::make_unique<Module1>();
+        m->options.bear_count = 15;
+        m->options.mouse_mode = 1;  // no wake: the ticks go on
+        m->options.tick_interval = 20;
+        m->options.fall_rarity = 2;
+        m->options.falls_enabled = 1;
+        r.start(*m, fake);
+        const Surface& picture = r.picture(*m);
+        ASSERT_EQ(fake.calls_starting("form1_create_framebuffer").size(), 1u);
+        EXPECT_EQ(picture.width(), r.width);
+        EXPECT_EQ(picture.height(), r.height);
+        EXPECT_EQ(picture.data(), fake.framebuffer.data()) << "drawn in the pixels the platform lent";
+        EXPECT_EQ(fake.presented, picture) << "the first update shows the whole picture";
+        for (std::int32_t t = 0; t < r.ticks; ++t) {
+            Timer1_Timer(*m, fake);
+            ASSERT_EQ(fake.presented, picture) << "tick " << t << ": the window shows the picture";
+        }
+        EXPECT_EQ(picture.data(), fake.framebuffer.data()) << "still lent after the ticks";
+        EXPECT_EQ(fake.copied_updates, 0) << "no update of a picture outside the framebuffer";
+    }
+}
+
+}  // namespace
+}  // namespace pomu::testing
