@@ -26,8 +26,7 @@ constexpr wchar_t kForm1Class[] = L"pomuSaverForm1";
 constexpr wchar_t kFocusClass[] = L"pomuSaverFocus";
 constexpr UINT_PTR kTimer1Id = 1;
 constexpr UINT kTimer1StoredInterval = 50;  // ms, until the saver start gives tick_interval
-constexpr UINT_PTR kHostCheckId = 2;
-constexpr UINT kHostCheckInterval = 500;  // ms: the preview checks its host about twice a second
+constexpr DWORD kHostLookMs = 100;  // the preview looks for its host's window ten times a second
 
 HWND as_hwnd(std::int32_t handle) { return reinterpret_cast<HWND>(static_cast<std::intptr_t>(handle)); }
 
@@ -125,6 +124,56 @@ HCURSOR cursor_from_pointer_picture(HINSTANCE instance) {
     return CreateCursor(instance, 0, 0, w, h, and_mask.data(), xor_mask.data());
 }
 
+// Watches the preview's host from a thread of its own and ends the program's
+// event loop when the host's window is gone or the host's process has ended
+// in any way (exited, crashed, killed). Where the system drops the child
+// window along with a host whose process died, Form1 gets no message at all,
+// and a timer of Form1's own would never fire again: the watch depends on
+// nothing of Form1's.
+class HostWatch {
+public:
+    HostWatch(HWND host, DWORD ui_thread) : host_(host), ui_thread_(ui_thread) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(host, &pid);
+        // Without the right to wait on it, the host's window alone is watched.
+        if (pid) process_ = OpenProcess(SYNCHRONIZE, FALSE, pid);
+        stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (stop_) thread_ = CreateThread(nullptr, 0, &HostWatch::run, this, 0, nullptr);
+    }
+    HostWatch(const HostWatch&) = delete;
+    HostWatch& operator=(const HostWatch&) = delete;
+    ~HostWatch() {
+        if (thread_) {
+            SetEvent(stop_);
+            WaitForSingleObject(thread_, INFINITE);
+            CloseHandle(thread_);
+        }
+        if (stop_) CloseHandle(stop_);
+        if (process_) CloseHandle(process_);
+    }
+
+private:
+    static DWORD WINAPI run(void* self) {
+        auto* w = static_cast<HostWatch*>(self);
+        HANDLE waits[2] = {w->stop_, w->process_};
+        const DWORD count = w->process_ ? 2 : 1;
+        for (;;) {
+            const DWORD r = WaitForMultipleObjects(count, waits, FALSE, kHostLookMs);
+            if (r == WAIT_OBJECT_0) return 0;  // Form1 goes first
+            if (r == WAIT_OBJECT_0 + 1 || r == WAIT_FAILED || !IsWindow(w->host_)) break;
+        }
+        // The user-interface thread's loop ends; nothing is left to run for.
+        PostThreadMessageW(w->ui_thread_, WM_QUIT, 0, 0);
+        return 0;
+    }
+
+    HWND host_;
+    DWORD ui_thread_;
+    HANDLE process_ = nullptr;
+    HANDLE stop_ = nullptr;
+    HANDLE thread_ = nullptr;
+};
+
 }  // namespace
 
 struct Form1Window {
@@ -135,6 +184,7 @@ struct Form1Window {
     HICON icon = nullptr;
     bool custom_pointer = false;
     HWND host = nullptr;  // the preview's host window, once Form1 is its child
+    std::unique_ptr<HostWatch> host_watch;
     Dib picture;          // what the client area shows: the framebuffer
     bool show_whole = false;  // created since the last update: the next one shows all of it
 
@@ -247,12 +297,7 @@ LRESULT CALLBACK form1_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             w->Form_Click();
             return TRUE;
         case WM_TIMER:
-            if (wp == kTimer1Id) {
-                w->Timer1_Timer();
-            } else if (wp == kHostCheckId && w->host && !IsWindow(w->host)) {
-                // The host went without taking its child along.
-                DestroyWindow(hwnd);
-            }
+            if (wp == kTimer1Id) w->Timer1_Timer();
             return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
@@ -268,7 +313,6 @@ LRESULT CALLBACK form1_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             // nothing is left to run for.
             w->platform->clip_cursor(nullptr);
             KillTimer(hwnd, kTimer1Id);
-            KillTimer(hwnd, kHostCheckId);
             PostQuitMessage(0);
             return 0;
         case WM_NCDESTROY:
@@ -498,9 +542,10 @@ void Win32Platform::form1_set_parent(std::int32_t host_window) {
     HWND host = as_hwnd(host_window);
     SetParent(form1_->hwnd, host);
     form1_->host = host;
-    // The host normally destroys its child with itself; should it not, this
-    // notices within half a second.
-    SetTimer(form1_->hwnd, kHostCheckId, kHostCheckInterval, nullptr);
+    // The host normally destroys its child with itself; should it not, or
+    // should its process end first, the watch notices within a tenth of a
+    // second.
+    if (IsWindow(host)) form1_->host_watch = std::make_unique<HostWatch>(host, GetCurrentThreadId());
 }
 
 // --- desktop and other windows ---------------------------------------------------------

@@ -76,3 +76,16 @@ pixels_differing() { compare -metric AE "$1" "$2" null: 2>&1 | sed 's/[^0-9].*//
 BEAR_BROWN="#A5845A"
 BEAR_TAN="#BDA573"
 BEAR_LIGHT="#D6B584"
+
+# Number of pomusaver.scr processes running in this test's Wine prefix (the
+# tests of other prefixes may run their own at the same time).
+saver_processes() {
+    local dir n=0
+    for dir in /proc/[0-9]*; do
+        { tr '\0' '\n' <"$dir/cmdline" | grep -qi 'pomusaver\.scr'; } 2>/dev/null || continue
+        { tr '\0' '\n' <"$dir/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; } 2>/dev/null || continue
+        n=$((n + 1))
+    done
+    echo "$n"
+}
+no_saver_process() { [ "$(saver_processes)" -eq 0 ]; }

@@ -1,0 +1,135 @@
+// A stand-in for the display settings' preview host, for the end-to-end
+// tests of how a preview ends. It prints what it finds as key=value lines.
+//   preview_host run SCR exit    starts a host process (below) that starts
+//                                SCR /p <its window>; once the saver's child
+//                                window shows, the host process ends itself
+//                                (ExitProcess, its window not destroyed first)
+//   preview_host run SCR kill    the same, but the host process is killed
+//                                (TerminateProcess)
+//   preview_host host SCR        the host process: a 152 x 112 window, the
+//                                saver started in it; it ends itself when it
+//                                is sent WM_APP
+// "run" reports saver_pid (the saver's process id), child (1 once the
+// saver's window showed in the host) and end_ms (milliseconds from the host
+// process's end to the saver's end; -1 when the saver still runs after 5 s,
+// which is left running for the test to find).
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr wchar_t kHostCaption[] = L"preview host stand-in";
+
+void out(const char* key, long long value) {
+    std::printf("%s=%lld\n", key, value);
+    std::fflush(stdout);
+}
+
+bool start(const std::wstring& program, const std::wstring& args, PROCESS_INFORMATION& pi) {
+    std::wstring line = L"\"" + program + L"\" " + args;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    return CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) !=
+           0;
+}
+
+std::wstring own_path() {
+    wchar_t path[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
+int cmd_host(const wchar_t* scr) {
+    HWND host = CreateWindowExW(0, L"STATIC", kHostCaption, WS_POPUP | WS_VISIBLE, 100, 100, 152, 112, nullptr,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!host) return 3;
+    PROCESS_INFORMATION pi{};
+    if (!start(scr, L"/p " + std::to_wstring(static_cast<long long>(reinterpret_cast<std::intptr_t>(host))), pi))
+        return 4;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        // Ends without destroying its window: the saver's child is left
+        // behind in a window whose process is gone.
+        if (msg.message == WM_APP) ExitProcess(0);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}
+
+struct Found {
+    DWORD pid;
+    HWND window;
+};
+
+BOOL CALLBACK find_host_window(HWND w, LPARAM lp) {
+    auto* f = reinterpret_cast<Found*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    wchar_t caption[64] = L"";
+    GetWindowTextW(w, caption, 64);
+    if (pid == f->pid && std::wcscmp(caption, kHostCaption) == 0) {
+        f->window = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int cmd_run(const wchar_t* scr, bool kill) {
+    PROCESS_INFORMATION host{};
+    if (!start(own_path(), L"host \"" + std::wstring(scr) + L"\"", host)) return 4;
+    // The host's window, then the saver's child window shown in it.
+    HWND host_window = nullptr;
+    HWND child = nullptr;
+    const ULONGLONG t0 = GetTickCount64();
+    while (!child && GetTickCount64() - t0 < 20000) {
+        Sleep(20);
+        if (!host_window) {
+            Found f{host.dwProcessId, nullptr};
+            EnumWindows(find_host_window, reinterpret_cast<LPARAM>(&f));
+            host_window = f.window;
+        }
+        if (host_window) {
+            child = FindWindowExW(host_window, nullptr, nullptr, nullptr);
+            if (child && !IsWindowVisible(child)) child = nullptr;
+        }
+    }
+    out("child", child ? 1 : 0);
+    DWORD saver_pid = 0;
+    if (child) GetWindowThreadProcessId(child, &saver_pid);
+    out("saver_pid", saver_pid);
+    HANDLE saver = saver_pid ? OpenProcess(SYNCHRONIZE, FALSE, saver_pid) : nullptr;
+    if (kill)
+        TerminateProcess(host.hProcess, 9);
+    else
+        PostMessageW(host_window, WM_APP, 0, 0);
+    const bool host_ended = WaitForSingleObject(host.hProcess, 10000) == WAIT_OBJECT_0;
+    out("host_ended", host_ended ? 1 : 0);
+    if (!host_ended) TerminateProcess(host.hProcess, 9);
+    if (saver) {
+        const ULONGLONG t1 = GetTickCount64();
+        const bool ended = WaitForSingleObject(saver, 5000) == WAIT_OBJECT_0;
+        out("end_ms", ended ? static_cast<long long>(GetTickCount64() - t1) : -1);
+        CloseHandle(saver);
+    } else {
+        out("end_ms", -1);
+    }
+    CloseHandle(host.hThread);
+    CloseHandle(host.hProcess);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc >= 3 && std::wcscmp(argv[1], L"host") == 0) return cmd_host(argv[2]);
+    if (argc >= 4 && std::wcscmp(argv[1], L"run") == 0) {
+        if (std::wcscmp(argv[3], L"exit") == 0) return cmd_run(argv[2], false);
+        if (std::wcscmp(argv[3], L"kill") == 0) return cmd_run(argv[2], true);
+    }
+    return 2;
+}
