@@ -18,6 +18,10 @@ namespace {
 // The cursor trap: a 50-pixel square, the cursor parked in its middle.
 constexpr Rect32 kCursorTrap{250, 250, 300, 300};
 constexpr Point32 kTrapMiddle{275, 275};
+// Where the system moves the cursor late, the first sample waits for it to
+// read the trap's middle: twenty looks, 10 ms apart, a fifth of a second.
+constexpr int kParkLooks = 20;
+constexpr std::int32_t kParkLookMs = 10;
 
 // picfocus is placed wholly left of the visible client area, so it can hold
 // the focus without ever being seen.
@@ -133,7 +137,15 @@ void start_saver(Module1& m, Platform& platform) {
 
     platform.get_caret_pos(m.samples.caret_now);
     m.samples.last_caret = stored(m.samples.caret_now);
+    // The cursor was parked in the trap's middle. Should it still read its
+    // old place, that place would count as a movement at the first tick and
+    // end the saver at once; so the sample waits, briefly, until it reads
+    // there (on most systems the first look does).
     platform.get_cursor_pos(m.samples.cursor_now);
+    for (int look = 0; look < kParkLooks && m.samples.cursor_now != kTrapMiddle; ++look) {
+        platform.wait_ms(kParkLookMs);
+        platform.get_cursor_pos(m.samples.cursor_now);
+    }
     m.samples.last_cursor = stored(m.samples.cursor_now);
 
     // Still hidden: a desktop snapshot taken here shows the desktop itself.

@@ -84,6 +84,9 @@ public:
     // A reading that changes as time goes by; the generator mixes it in when it
     // is re-seeded. Any unit: only "changes over time" is relied on.
     virtual std::uint64_t clock_reading() = 0;
+    // Waits about `ms` milliseconds on the calling thread; no event is handled
+    // meanwhile.
+    virtual void wait_ms(std::int32_t ms) = 0;
 
     // --- screen, cursor and caret -----------------------------------------------
     virtual ScreenMetrics screen_metrics() = 0;

@@ -30,6 +30,9 @@ public:
     ScreenMetrics metrics{1024 * 15.0, 768 * 15.0, 15, 15};
     Point32 caret{0, 0};
     Point32 cursor{275, 275};
+    // How many reads after a set_cursor_pos still give the place before it,
+    // as where the system moves the cursor late; -1: the move never shows.
+    std::int32_t cursor_late_reads = 0;
     std::int32_t password_result = 1;
     std::map<std::int32_t, Rect32> windows;  // handle -> rectangle, for get_window_rect
     Surface desktop;                         // what capture_desktop copies from
@@ -77,6 +80,7 @@ public:
         return {};
     }
     std::uint64_t clock_reading() override { return clock_advances ? clock++ : clock; }
+    void wait_ms(std::int32_t ms) override { log("wait_ms " + std::to_string(ms)); }
     ScreenMetrics screen_metrics() override {
         log("screen_metrics");
         return metrics;
@@ -92,6 +96,8 @@ public:
         }
     }
     void set_cursor_pos(std::int32_t x, std::int32_t y) override {
+        cursor_before_move_ = cursor;
+        late_reads_left_ = cursor_late_reads;
         cursor = {x, y};
         log("set_cursor_pos " + std::to_string(x) + "," + std::to_string(y));
     }
@@ -100,7 +106,8 @@ public:
         log("get_caret_pos");
     }
     void get_cursor_pos(Point32& point) override {
-        point = cursor;
+        point = late_reads_left_ != 0 ? cursor_before_move_ : cursor;
+        if (late_reads_left_ > 0) --late_reads_left_;
         log("get_cursor_pos");
     }
     void form1_load() override { log("form1_load"); }
@@ -198,6 +205,9 @@ public:
     }
 
 private:
+    Point32 cursor_before_move_;
+    std::int32_t late_reads_left_ = 0;
+
     static std::string num(double v) {
         std::string s = std::to_string(v);
         s.erase(s.find_last_not_of('0') + 1);

@@ -3,6 +3,7 @@
 // the password check and what happens to the cursor trap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,48 @@ TEST(SaverStart, SetUpAndStartRunInTheirOrder) {
     EXPECT_EQ(m.samples.last_cursor, (Point16{275, 275}));
     ASSERT_TRUE(fake.clip.has_value());
     EXPECT_EQ(*fake.clip, (Rect32{250, 250, 300, 300}));
+}
+
+// The start parks the cursor in the trap's middle. Where the system moves it
+// late, a first sample of the old place would count as a movement at the
+// first tick and end the saver by itself; so the sample waits, a fifth of a
+// second at most, until the cursor reads the trap's middle.
+TEST(SaverStart, FirstCursorSampleWaitsForTheParkedCursor) {
+    struct Row {
+        const char* name;
+        std::int32_t late_reads;  // reads that still give the old place (-1: all of them)
+        std::int32_t waited_ms;
+        Point16 sample;
+    };
+    const Row rows[] = {
+        {"moved at once", 0, 0, {275, 275}},
+        {"read late three times", 3, 30, {275, 275}},
+        {"read late nineteen times", 19, 190, {275, 275}},
+        {"never seen to move: the wait ends", -1, 200, {900, 700}},
+    };
+    for (const Row& r : rows) {
+        FakePlatform fake;
+        fake.cursor = {900, 700};
+        fake.cursor_late_reads = r.late_reads;
+        Module1 m;
+        m.options = default_options();
+        m.options.kage_mode = 0;
+        m.area.saver_active = kTrue;
+        saver_setup(m, fake);
+        std::int32_t waited = 0;
+        for (const std::string& c : fake.calls_starting("wait_ms ")) waited += std::stoi(c.substr(8));
+        EXPECT_EQ(waited, r.waited_ms) << r.name;
+        EXPECT_EQ(m.samples.last_cursor, r.sample) << r.name;
+        // The caret is sampled once, before the cursor; the scene starts after.
+        const auto caret = std::find(fake.calls.begin(), fake.calls.end(), "get_caret_pos");
+        const auto present = std::find(fake.calls.begin(), fake.calls.end(), "form1_present");
+        EXPECT_LT(caret, std::find(fake.calls.begin(), fake.calls.end(), "get_cursor_pos")) << r.name;
+        EXPECT_EQ(std::count(fake.calls.begin(), present, std::string("get_caret_pos")), 1) << r.name;
+        // The first tick, the cursor untouched, does not wake.
+        fake.calls.clear();
+        saver_tick(m, fake, 0);
+        EXPECT_TRUE(fake.calls_starting("verify_password").empty()) << r.name;
+    }
 }
 
 TEST(SaverStart, KageModeZeroTakesNoSnapshotAndStaysBlack) {

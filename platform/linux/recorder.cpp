@@ -295,6 +295,8 @@ public:
     }
     // One step a reading: the sequence of re-seeds is the same every run.
     std::uint64_t clock_reading() override { return clock_++; }
+    // A recording has no time of its own to wait for.
+    void wait_ms(std::int32_t) override {}
     ScreenMetrics screen_metrics() override { return {}; }
     void clip_cursor(const Rect32*) override {}
     void set_cursor_pos(std::int32_t, std::int32_t) override {}

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/linux/x11_errors.h"
 #include "saver/hack_mode.h"
@@ -313,6 +314,10 @@ WriteResult X11Platform::write_setting(std::string_view application, std::string
 
 std::uint64_t X11Platform::clock_reading() {
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+void X11Platform::wait_ms(std::int32_t ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // --- screen, cursor and caret ---------------------------------------------------

@@ -48,6 +48,7 @@ public:
     WriteResult write_setting(std::string_view application, std::string_view section, std::string_view key,
                               std::string_view text) override;
     std::uint64_t clock_reading() override;
+    void wait_ms(std::int32_t ms) override;
     ScreenMetrics screen_metrics() override;
     void clip_cursor(const Rect32* rect) override;
     void set_cursor_pos(std::int32_t x, std::int32_t y) override;

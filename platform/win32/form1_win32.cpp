@@ -386,11 +386,24 @@ void Win32Platform::clip_cursor(const Rect32* rect) {
 }
 
 void Win32Platform::set_cursor_pos(std::int32_t x, std::int32_t y) {
+    // Wine moves the pointer only when the place differs from the last one
+    // it knew, which may be stale (the pointer moved on outside any program
+    // of its own): a move to the place it wrongly believes would not happen.
+    // A step to the neighbouring pixel first makes the move real; inside the
+    // trap, where the cursor is parked, that step cannot be seen.
+    RECT clip{};
+    GetClipCursor(&clip);
+    const int step_x = x + 1 < clip.right ? x + 1 : x - 1;
+    SetCursorPos(step_x, y);
     SetCursorPos(x, y);
     if (cursor_trap_.on) {
         cursor_trap_.park = {x, y};
         cursor_trap_.park_again = true;
     }
+}
+
+void Win32Platform::wait_ms(std::int32_t ms) {
+    if (ms > 0) Sleep(static_cast<DWORD>(ms));
 }
 
 void Win32Platform::get_caret_pos(Point32& point) {

@@ -65,6 +65,7 @@ public:
     std::uint64_t clock_reading() override;
 
     // form1_win32.cpp
+    void wait_ms(std::int32_t ms) override;
     ScreenMetrics screen_metrics() override;
     void clip_cursor(const Rect32* rect) override;
     void set_cursor_pos(std::int32_t x, std::int32_t y) override;

@@ -1,8 +1,9 @@
 # The full-screen saver under Wine: a borderless top-most "SAVER Screen"
 # window over the whole screen with bears walking on black; a key, a click
 # or (in mouse mode 0) a movement ends it and frees the cursor; in mouse
-# mode 1 a movement does not; a second start is refused while it runs;
-# WM_CLOSE and WM_ENDSESSION free the cursor too.
+# mode 1 a movement does not; a second start is refused while it runs; a
+# start with the pointer far from the trap runs until input; WM_CLOSE and
+# WM_ENDSESSION free the cursor too.
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
 . "$POMU_SOURCE_DIR/tests/e2e/lib/wine.sh"
 e2e_init saver_windows
@@ -87,6 +88,25 @@ sleep 0.3
 xdotool mousemove 288 262
 check "moving the mouse ends it, as in mode 0" wait_for 10 saver_ended
 saver_stop
+
+# --- a clean start wherever the pointer was ---------------------------------------------
+# The saver parks the pointer in its trap; a start from far away must not read
+# the old place as a movement and end by itself.
+ran=0
+for i in $(seq 1 10); do
+    xdotool mousemove 900 700
+    saver_start "kage mode" 0 "mouse mode" 0 || continue
+    sleep 1
+    if saver_running; then
+        ran=$((ran + 1))
+        xdotool key space
+        wait_for 10 saver_ended || echo "  start $i: a key did not end it"
+    else
+        echo "  start $i: ended by itself"
+    fi
+    saver_stop
+done
+check "ten starts with the pointer far from the square run until input ($ran of 10)" [ "$ran" -eq 10 ]
 
 # --- other ways to end: the cursor trap goes with the saver -----------------------------
 check "the saver starts for WM_CLOSE" saver_start "kage mode" 0 "mouse mode" 1

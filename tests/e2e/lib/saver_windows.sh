@@ -21,10 +21,7 @@ saver_start() {  # saver_start [KEY TEXT]...
         wine_option_set "$1" "$2"
         shift 2
     done
-    # The saver parks the cursor at (275, 275). Under Wine that move reaches
-    # the display only once the saver is in front, and a reading of the old
-    # place in between counts as a movement; so the pointer waits there.
-    xdotool mousemove 275 275
+    # The pointer stays wherever the test left it: the saver parks it.
     wine_start "$POMU_SCR" /s
     SAVER_PID=$WINE_PID
     wait_for 30 saver_shown_or_gone
