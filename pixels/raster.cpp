@@ -215,4 +215,138 @@ void copy_rect(Surface& dst, const Surface& src, const Rect& r) {
         std::memcpy(dst.row(y) + r.x, src.row(y) + r.x, static_cast<std::size_t>(r.w) * sizeof(Pixel));
 }
 
+void fill_rect(Surface& dst, const Rect& r, Pixel p) {
+    for (std::int32_t y = r.y; y < r.y + r.h; ++y) std::fill_n(dst.row(y) + r.x, r.w, p);
+}
+
+bool all_black(const Surface& s, const Rect& r) {
+    for (std::int32_t y = r.y; y < r.y + r.h; ++y) {
+        const Pixel* p = s.row(y) + r.x;
+        Pixel any = 0;
+        for (std::int32_t x = 0; x < r.w; ++x) any |= p[x];
+        if (any != kBlack) return false;
+    }
+    return true;
+}
+
+void SpriteRuns::build(const Surface& mask, const Surface& colour, std::int32_t cell_w) {
+    // Both sheets are read at the same place, so only their common part counts.
+    width_ = std::min(mask.width(), colour.width());
+    height_ = std::min(mask.height(), colour.height());
+    cell_w_ = std::max(1, cell_w);
+    cells_ = (width_ + cell_w_ - 1) / cell_w_;
+    runs_.clear();
+    first_.clear();
+    forward_.clear();
+    reverse_.clear();
+    // How the sprite pair k XOR (m AND NOT d) acts on one pixel.
+    enum class Kind { keep, value, mixed };
+    auto kind_of = [](Pixel m, Pixel k) {
+        if ((m & kColourBits) == 0) return Kind::value;                    // k, whatever d was
+        if ((m & kColourBits) == kColourBits && k == m) return Kind::keep;  // d as it was
+        return Kind::mixed;
+    };
+    for (std::int32_t y = 0; y < height_; ++y) {
+        const Pixel* m = mask.row(y);
+        const Pixel* k = colour.row(y);
+        for (std::int32_t cell = 0; cell < cells_; ++cell) {
+            first_.push_back(static_cast<std::uint32_t>(runs_.size()));
+            const std::int32_t cell_end = std::min(width_, (cell + 1) * cell_w_);
+            std::int32_t x = cell * cell_w_;
+            while (x < cell_end) {
+                const Kind kind = kind_of(m[x], k[x]);
+                std::int32_t end = x + 1;
+                while (end < cell_end && kind_of(m[end], k[end]) == kind) ++end;
+                if (kind != Kind::keep) {
+                    Run r;
+                    r.begin = x;
+                    r.end = end;
+                    r.at = static_cast<std::uint32_t>(forward_.size());
+                    r.mixed = kind == Kind::mixed;
+                    for (std::int32_t c = x; c < end; ++c) {
+                        // With d's top byte 0, m AND NOT d keeps only m's top byte where m's colour bits are 0.
+                        if (r.mixed) {
+                            forward_.push_back(m[c]);
+                            forward_.push_back(k[c]);
+                        } else {
+                            forward_.push_back(k[c] ^ (m[c] & ~kColourBits));
+                        }
+                    }
+                    for (std::int32_t c = end - 1; c >= x; --c) {
+                        if (r.mixed) {
+                            reverse_.push_back(m[c]);
+                            reverse_.push_back(k[c]);
+                        } else {
+                            reverse_.push_back(k[c] ^ (m[c] & ~kColourBits));
+                        }
+                    }
+                    runs_.push_back(r);
+                }
+                x = end;
+            }
+        }
+    }
+    first_.push_back(static_cast<std::uint32_t>(runs_.size()));
+}
+
+template <bool Sprite, bool Shadow>
+void SpriteRuns::put(Surface* work, Surface* bkg, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                     std::int32_t sx, std::int32_t sy, bool mirrored) const {
+    // With both, the two surfaces have the same size.
+    const Surface& target = Sprite ? *work : *bkg;
+    const Span cols = clip_columns(dx, w, target.width(), sx, width_, mirrored);
+    const Span rows = clip_rows(dy, h, target.height(), sy, height_);
+    if (cols.first >= cols.end || rows.first >= rows.end) return;
+    // The sheet columns read, [c0, c1).
+    const std::int32_t c0 = sx + cols.first;
+    const std::int32_t c1 = sx + cols.end;
+    for (std::int32_t i = rows.first; i < rows.end; ++i) {
+        const std::int32_t row = sy + i;
+        Pixel* const d_row = Sprite ? work->row(dy + i) : nullptr;
+        Pixel* const b_row = Shadow ? bkg->row(dy + i) : nullptr;
+        const std::uint32_t row_end = first_[static_cast<std::size_t>(row + 1) * static_cast<std::size_t>(cells_)];
+        for (std::uint32_t n = first_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cells_) +
+                                      static_cast<std::size_t>(c0 / cell_w_)];
+             n < row_end; ++n) {
+            const Run& r = runs_[n];
+            if (r.begin >= c1) break;
+            const std::int32_t a = std::max(r.begin, c0);
+            const std::int32_t e = std::min(r.end, c1);
+            if (a >= e) continue;
+            const std::int32_t len = e - a;
+            // Forward, sheet column c lands on dx + (c - sx); mirrored on
+            // dx - (c - sx), so the run's last column comes first.
+            const std::int32_t to = mirrored ? dx - (e - 1 - sx) : dx + (a - sx);
+            const std::int32_t skip = mirrored ? r.end - e : a - r.begin;
+            const Pixel* __restrict v = (mirrored ? reverse_.data() : forward_.data()) + r.at;
+            if (!r.mixed) {
+                if constexpr (Sprite) std::memcpy(d_row + to, v + skip, static_cast<std::size_t>(len) * sizeof(Pixel));
+                if constexpr (Shadow) std::fill_n(b_row + to, len, kBlack);
+            } else {
+                v += 2 * skip;
+                for (std::int32_t j = 0; j < len; ++j) {
+                    if constexpr (Sprite) d_row[to + j] = v[2 * j + 1] ^ (v[2 * j] & ~d_row[to + j]);
+                    if constexpr (Shadow) b_row[to + j] &= v[2 * j];
+                }
+            }
+        }
+    }
+}
+
+void SpriteRuns::stamp(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                       std::int32_t sx, std::int32_t sy, bool mirrored) const {
+    put<true, false>(&dst, nullptr, dx, dy, w, h, sx, sy, mirrored);
+}
+
+void SpriteRuns::stamp_with_shadow(Surface& work, Surface& bkg, std::int32_t dx, std::int32_t dy, std::int32_t w,
+                                   std::int32_t h, std::int32_t sx, std::int32_t sy, bool mirrored) const {
+    if (work.width() != bkg.width() || work.height() != bkg.height()) {
+        // Each clipped to its own surface.
+        put<true, false>(&work, nullptr, dx, dy, w, h, sx, sy, mirrored);
+        put<false, true>(nullptr, &bkg, dx, dy, w, h, sx, sy, mirrored);
+        return;
+    }
+    put<true, true>(&work, &bkg, dx, dy, w, h, sx, sy, mirrored);
+}
+
 }  // namespace pomu

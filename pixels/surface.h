@@ -187,4 +187,62 @@ void blit_sprite_and_shadow(Surface& work, Surface& bkg, std::int32_t dx, std::i
 // place of dst.
 void copy_rect(Surface& dst, const Surface& src, const Rect& r);
 
+// Fills the rectangle r (already inside the surface) with one pixel value.
+void fill_rect(Surface& dst, const Rect& r, Pixel p);
+
+// Whether every pixel of r (already inside the surface) is black.
+bool all_black(const Surface& s, const Rect& r);
+
+// The sprite pair of a mask and a colour sheet, prepared for stamping: each
+// row of each cell as runs of the columns the pair changes, in sheet column
+// order, a run never crossing a cell's edge. Where the mask is black the pair
+// gives one value whatever lay below, so such a run keeps only that value;
+// where both sheets are white the pair leaves the pixel alone, so no run
+// covers it; any other pixel (never in sheets that obey the pairing rule)
+// lies in a mixed run that keeps the mask and colour pixels side by side.
+// Every run's values are kept a second time in reverse, so a mirrored stamp
+// reads them front to back too. A stamp thus reads one stream of the pixels
+// it puts down and nothing of the surround.
+class SpriteRuns {
+public:
+    // Prepares the pair; the two sheets must have the same size. Allocates
+    // only when the sheets need more room than the last ones did.
+    void build(const Surface& mask, const Surface& colour, std::int32_t cell_w);
+
+    // Exactly blit_sprite(dst, dx, dy, w, h, mask, colour, sx, sy, mirrored)
+    // with the sheets it was built from (every pixel's top byte being 0, as
+    // the surfaces keep it).
+    void stamp(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, std::int32_t sx,
+               std::int32_t sy, bool mirrored) const;
+    // Exactly blit_sprite_and_shadow(work, bkg, ...) with those sheets: the
+    // sprite into work, the silhouette black into bkg (same size as work).
+    void stamp_with_shadow(Surface& work, Surface& bkg, std::int32_t dx, std::int32_t dy, std::int32_t w,
+                           std::int32_t h, std::int32_t sx, std::int32_t sy, bool mirrored) const;
+
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+
+private:
+    struct Run {
+        std::int32_t begin = 0;  // first sheet column
+        std::int32_t end = 0;    // one past the last
+        std::uint32_t at = 0;    // where its values start in forward_ and reverse_
+        bool mixed = false;      // values are mask, colour pairs
+    };
+    template <bool Sprite, bool Shadow>
+    void put(Surface* work, Surface* bkg, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+             std::int32_t sx, std::int32_t sy, bool mirrored) const;
+
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    std::int32_t cell_w_ = 1;
+    std::int32_t cells_ = 0;
+    std::vector<Run> runs_;
+    // The first run of each cell of each row: index row * cells_ + cell, and
+    // one more entry, the end of the last row.
+    std::vector<std::uint32_t> first_;
+    std::vector<Pixel> forward_;  // each run's values, left to right
+    std::vector<Pixel> reverse_;  // the same, each run's right to left
+};
+
 }  // namespace pomu

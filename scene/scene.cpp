@@ -65,11 +65,22 @@ bool draws_shadow(Module1& m, Platform& platform) {
 Rect stamp_rect(const Stamp& q) { return destination_rect(q.x, q.y, q.mirrored ? -q.w : q.w, q.h); }
 
 // The rows y0 .. y1 - 1 of a stamp: the sprite pair into scr_work, then the
-// shadow pair into scr_bkg where it has one.
-void put_down_rows(Scene& s, const Stamp& q, std::int32_t y0, std::int32_t y1) {
+// shadow pair into scr_bkg where it has one. Within a tick the sheets'
+// prepared runs are stamped (they were prepared when the tick began); a
+// stamp from elsewhere, where the sheets may just have been replaced, reads
+// the sheets themselves.
+void put_down_rows(Scene& s, const Stamp& q, std::int32_t y0, std::int32_t y1, bool in_tick) {
     const std::int32_t a = std::max(q.y, y0), b = std::min(q.y + q.h, y1);
     if (a >= b || q.w <= 0) return;
     const std::int32_t sy = q.sheet_y + (a - q.y);
+    if (in_tick) {
+        // A shadow on black changes nothing.
+        if (q.shadow && !s.bkg_black)
+            s.sprites.stamp_with_shadow(s.scr_work, s.scr_bkg, q.x, a, q.w, b - a, q.sheet_x, sy, q.mirrored);
+        else
+            s.sprites.stamp(s.scr_work, q.x, a, q.w, b - a, q.sheet_x, sy, q.mirrored);
+        return;
+    }
     if (q.shadow)
         blit_sprite_and_shadow(s.scr_work, s.scr_bkg, q.x, a, q.w, b - a, s.pat0, s.pat13, q.sheet_x, sy, q.mirrored);
     else
@@ -121,7 +132,7 @@ void draw_one(Module1& m, Platform& platform, std::int16_t index, std::int16_t f
     q.shadow = draws_shadow(m, platform);
     if (!e.empty()) s.changes.note(stamp_rect(q));
     if (!queue.open) {
-        put_down_rows(s, q, q.y, q.y + q.h);
+        put_down_rows(s, q, q.y, q.y + q.h, false);
         return;
     }
     // A bear draws once a turn and the queue holds a stamp for every slot.
@@ -172,10 +183,11 @@ void find_frame_extents(Scene& s) {
 // pages still in the TLB, instead of walking all the bears' rows once a pass.
 constexpr std::int32_t kBandRows = 16;
 
-// Restores `restore` (rectangles inside both buffers) from scr_bkg and puts
-// down the queued stamps, band by band, emptying the queue. Within a band
-// the order is the plain one: the restore first, then the stamps in slot
-// order, each sprite before its shadow. Stamps only read and write their own
+// Restores `restore` (rectangles inside both buffers) from scr_bkg, or fills
+// them black when it is all black, and puts down the queued stamps, band by
+// band, emptying the queue. Within a band the order is the plain one: the
+// restore first, then the stamps in slot order, each sprite before its
+// shadow. Stamps only read and write their own
 // pixels, so doing one band fully before the next gives exactly the plain
 // result.
 void put_down_queue(Scene& s, std::span<const Rect> restore) {
@@ -196,9 +208,13 @@ void put_down_queue(Scene& s, std::span<const Rect> restore) {
         const std::int32_t y1 = y0 + kBandRows;
         for (const Rect& r : restore) {
             const std::int32_t a = std::max(r.y, y0), b = std::min(r.y + r.h, y1);
-            if (a < b) copy_rect(s.scr_work, s.scr_bkg, Rect{r.x, a, r.w, b - a});
+            if (a >= b) continue;
+            if (s.bkg_black)
+                fill_rect(s.scr_work, Rect{r.x, a, r.w, b - a}, kBlack);
+            else
+                copy_rect(s.scr_work, s.scr_bkg, Rect{r.x, a, r.w, b - a});
         }
-        for (const Stamp& q : stamps) put_down_rows(s, q, y0, y1);
+        for (const Stamp& q : stamps) put_down_rows(s, q, y0, y1, true);
     }
     s.queue.count = 0;
 }
@@ -299,6 +315,8 @@ void render_frame(Module1& m, Platform& platform) {
     if (tick.whole) {
         if (!copy.empty()) copy_rect(s.scr_work, s.scr_bkg, copy);
         find_frame_extents(s);
+        s.sprites.build(s.pat0, s.pat13, kCell);
+        s.bkg_black = all_black(s.scr_bkg, bounds(s.scr_bkg));
     }
 
     // The bears' turns in slot order, with their random draws; draw_bear and

@@ -54,6 +54,13 @@ struct Scene {
     // so a tick draws, restores and presents only this part. Found from the
     // sheets whenever a tick redoes the whole picture.
     std::array<Rect, assets::kFrameCount> frame_extent{};
+    // The two sheets as runs of the pixels the sprite pair changes, which is
+    // what a tick stamps; prepared with frame_extent.
+    SpriteRuns sprites;
+    // Whether scr_bkg was all black when the last whole picture was made.
+    // Shadows keep black black, so until the next whole picture the restore
+    // fills with black instead of reading scr_bkg, and shadows are skipped.
+    bool bkg_black = false;
 };
 
 }  // namespace pomu
