@@ -84,6 +84,41 @@ void blit_any(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, st
     }
 }
 
+// A row of a screen-wide surface lies a page or more away from the next,
+// where no hardware prefetcher follows, and between two ticks the caches
+// and the page translations go cold: a kernel working row after row waits
+// for memory once a row. Asking now for the same columns kRowsAhead rows
+// further down (where the next band of the same rectangle will be) lets
+// those waits overlap.
+constexpr std::int32_t kRowsAhead = 16;
+constexpr std::int32_t kPixelsPerLine = 64 / static_cast<std::int32_t>(sizeof(Pixel));
+
+// One line, for writing or for reading. The compilers drop a loop of
+// nothing but prefetch builtins as empty, so on x86 it is the instruction
+// itself (PREFETCHW is a no-op on processors without it).
+template <bool Write>
+inline void prefetch_line(const Pixel* p) {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    if constexpr (Write)
+        asm volatile("prefetchw %0" : : "m"(*p));
+    else
+        asm volatile("prefetcht0 %0" : : "m"(*p));
+#elif defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p, Write ? 1 : 0);
+#else
+    (void)p;
+#endif
+}
+
+template <bool Write>
+inline void prefetch_row_ahead(const Surface& s, std::int32_t y, std::int32_t x, std::int32_t w) {
+    const std::int32_t ahead = y + kRowsAhead;
+    if (ahead >= s.height() || w <= 0) return;
+    const Pixel* p = s.row(ahead) + x;
+    for (std::int32_t i = 0; i < w; i += kPixelsPerLine) prefetch_line<Write>(p + i);
+    prefetch_line<Write>(p + w - 1);
+}
+
 }  // namespace
 
 Rect intersect(const Rect& a, const Rect& b) {
@@ -211,12 +246,18 @@ void blit_sprite_and_shadow(Surface& work, Surface& bkg, std::int32_t dx, std::i
 }
 
 void copy_rect(Surface& dst, const Surface& src, const Rect& r) {
-    for (std::int32_t y = r.y; y < r.y + r.h; ++y)
+    for (std::int32_t y = r.y; y < r.y + r.h; ++y) {
+        prefetch_row_ahead<true>(dst, y, r.x, r.w);
+        prefetch_row_ahead<false>(src, y, r.x, r.w);
         std::memcpy(dst.row(y) + r.x, src.row(y) + r.x, static_cast<std::size_t>(r.w) * sizeof(Pixel));
+    }
 }
 
 void fill_rect(Surface& dst, const Rect& r, Pixel p) {
-    for (std::int32_t y = r.y; y < r.y + r.h; ++y) std::fill_n(dst.row(y) + r.x, r.w, p);
+    for (std::int32_t y = r.y; y < r.y + r.h; ++y) {
+        prefetch_row_ahead<true>(dst, y, r.x, r.w);
+        std::fill_n(dst.row(y) + r.x, r.w, p);
+    }
 }
 
 bool all_black(const Surface& s, const Rect& r) {
@@ -304,6 +345,10 @@ void SpriteRuns::put(Surface* work, Surface* bkg, std::int32_t dx, std::int32_t 
         const std::int32_t row = sy + i;
         Pixel* const d_row = Sprite ? work->row(dy + i) : nullptr;
         Pixel* const b_row = Shadow ? bkg->row(dy + i) : nullptr;
+        // The destination columns of this stamp, as a rectangle's row.
+        const std::int32_t left = mirrored ? dx - (cols.end - 1) : dx + cols.first;
+        if constexpr (Sprite) prefetch_row_ahead<true>(*work, dy + i, left, cols.end - cols.first);
+        if constexpr (Shadow) prefetch_row_ahead<true>(*bkg, dy + i, left, cols.end - cols.first);
         const std::uint32_t row_end = first_[static_cast<std::size_t>(row + 1) * static_cast<std::size_t>(cells_)];
         for (std::uint32_t n = first_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cells_) +
                                       static_cast<std::size_t>(c0 / cell_w_)];
