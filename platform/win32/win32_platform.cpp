@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/main.h"
+#include "state/report_text.h"
 
 namespace pomu::win32 {
 
@@ -45,6 +46,20 @@ std::wstring system_message(LONG code) {
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
     return text;
+}
+
+// The name regedit gives a value's type.
+std::string registry_type_name(DWORD type) {
+    switch (type) {
+        case REG_NONE: return "REG_NONE";
+        case REG_BINARY: return "REG_BINARY";
+        case REG_DWORD: return "REG_DWORD";
+        case REG_DWORD_BIG_ENDIAN: return "REG_DWORD_BIG_ENDIAN";
+        case REG_LINK: return "REG_LINK";
+        case REG_MULTI_SZ: return "REG_MULTI_SZ";
+        case REG_QWORD: return "REG_QWORD";
+        default: return "type " + std::to_string(type);
+    }
 }
 
 // HKEY_CURRENT_USER\Software\<application>\<section>
@@ -126,8 +141,13 @@ std::string Win32Platform::read_setting(std::string_view application, std::strin
     DWORD type = 0;
     DWORD bytes = 0;
     std::string result(default_text);
-    if (RegQueryValueExW(hkey, name.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ)) {
+    const bool stored = RegQueryValueExW(hkey, name.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS;
+    if (stored && type != REG_SZ && type != REG_EXPAND_SZ) {
+        // A value of another type holds no text: said like a bad text, and
+        // the default is used.
+        report("pomuSaver: the stored option \"" + report_excerpt(key) + "\" is a " + registry_type_name(type) +
+               " value, not a text (REG_SZ); using its default " + report_excerpt(default_text) + ".");
+    } else if (stored) {
         std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
         DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
         if (RegQueryValueExW(hkey, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) ==
