@@ -48,6 +48,24 @@ check "a key ends the saver" wait_for 10 saver_ended
 check "the cursor is free afterwards" wait_for 10 cursor_free
 saver_stop
 
+# The cursor is free as the saver ends, not only once Wine has cleaned up
+# after it: read at its last moment, under the probe as its debugger. Rows:
+# the saver's mouse mode, the input that wakes it.
+while IFS='|' read -r name mode input; do
+    [ -n "$name" ] || continue
+    check "[$name] the saver starts under the probe" saver_start_held "kage mode" 0 "mouse mode" "$mode"
+    sleep 1
+    # shellcheck disable=SC2086
+    xdotool $input
+    check "[$name] it ends the saver" wait_for 10 saver_ended
+    check "[$name] the cursor was free as it ended" freed_at_exit
+    saver_stop
+done <<'ROWS'
+key|1|key space
+click|1|click 1
+movement|0|mousemove 260 290 sleep 0.3 mousemove 290 260
+ROWS
+
 # --- a click --------------------------------------------------------------------
 check "the saver starts again" saver_start "kage mode" 0
 sleep 0.5

@@ -3,6 +3,14 @@
 # count as a running saver for the start-up guard, and the process ends
 # within a second of the host's destruction; a handle of no window ends the
 # program at once.
+# What the preview draws is not checked here: Wine (8.0) shows no pixel of a
+# child window whose host belongs to another process. The child gets no X
+# window of its own and its drawing reaches no surface, so a screenshot of
+# the host, or the screen read back through GDI, shows the host's own grey
+# with and without the picture. The still picture is proven in the portable
+# code instead, on the fake (tests/preview_test.cpp: the whole picture is
+# presented, with the bear in it), which fails when compose_preview draws
+# nothing.
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
 . "$POMU_SOURCE_DIR/tests/e2e/lib/wine.sh"
 e2e_init saver_windows_preview

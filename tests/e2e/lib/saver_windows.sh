@@ -31,6 +31,37 @@ saver_start() {  # saver_start [KEY TEXT]...
 }
 saver_shown_or_gone() { gone "$SAVER_PID" || saver_window_shown; }
 
+# As saver_start, with the saver run under the probe as its debugger, which
+# reads the clip rectangle at the moment the saver ends (Wine frees a dead
+# process's clip itself, so a reading afterwards cannot show a trap left
+# behind); SAVER_PID is the probe's, which ends with the saver.
+saver_start_held() {  # saver_start_held [KEY TEXT]...
+    wine_option_clear
+    while [ $# -ge 2 ]; do
+        wine_option_set "$1" "$2"
+        shift 2
+    done
+    xdotool mousemove 275 275
+    HELD_OUT="$E2E_OUT/held-$((++HELD_RUNS)).txt"
+    wine "$PROBE" held "$(winepath -w "$POMU_SCR" 2>/dev/null | tr -d '\r')" /s >"$HELD_OUT" 2>>"$E2E_OUT/wine-stderr.log" &
+    SAVER_PID=$!
+    e2e_track "$SAVER_PID"
+    wait_for 30 saver_shown_or_gone
+    saver_window_shown && return 0
+    echo "  the saver's window did not show (process $(alive "$SAVER_PID" && echo running || echo ended))"
+    return 1
+}
+HELD_RUNS=0
+
+# The saver run by saver_start_held ended with the cursor free: the clip it
+# left as it ended is not the trap's square (and it did end).
+freed_at_exit() {
+    local clip
+    clip=$(probe_value clip_at_exit <"$HELD_OUT")
+    echo "     (clip as it ended: ${clip:-none})"
+    [ -n "$clip" ] && [ "$clip" != "$TRAP_RECT" ]
+}
+
 saver_running() { alive "$SAVER_PID"; }
 saver_ended() { gone "$SAVER_PID"; }
 

@@ -10,6 +10,8 @@
 //                                    and reports how long the saver took to end
 //   saver_probe nowindow SCR         starts SCR /p with a handle of no window and
 //                                    reports how long it took to end
+//   saver_probe held SCR ARGS...     runs SCR ARGS as its debugger and reports the
+//                                    clip rectangle at the moment it ends
 //   saver_probe close CAPTION        asks that top-level window to close (WM_CLOSE)
 //   saver_probe endsession CAPTION   tells that window the session ends (WM_ENDSESSION)
 #include <windows.h>
@@ -191,6 +193,83 @@ int cmd_nowindow(const wchar_t* scr) {
     return 0;
 }
 
+// Runs SCR with ARGS under this probe as its debugger and stops it for a
+// moment as it ends (at the start of ntdll's RtlExitUserProcess, where every
+// path out of a process passes, with its windows and its state still there):
+// the clip rectangle read then is the one the saver leaves, before Wine frees
+// a dead process's clip. Then the saver goes on and ends as it would have.
+int cmd_held(const wchar_t* scr, int argc, wchar_t** argv) {
+    std::wstring args;
+    for (int i = 0; i < argc; ++i) args += (i ? L" " : L"") + std::wstring(argv[i]);
+    std::wstring line = L"\"" + std::wstring(scr) + L"\" " + args;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(scr, line.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &si,
+                        &pi))
+        return 4;
+    out("started", 1);
+    // ntdll lies at the same address in every process.
+    auto* stop_at = reinterpret_cast<BYTE*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlExitUserProcess"));
+    BYTE original = 0;
+    bool armed = false;
+    for (;;) {
+        DEBUG_EVENT ev{};
+        if (!WaitForDebugEvent(&ev, INFINITE)) return 5;
+        DWORD how = DBG_CONTINUE;
+        switch (ev.dwDebugEventCode) {
+            case CREATE_PROCESS_DEBUG_EVENT: {
+                if (ev.u.CreateProcessInfo.hFile) CloseHandle(ev.u.CreateProcessInfo.hFile);
+                const BYTE int3 = 0xCC;
+                SIZE_T n = 0;
+                armed = stop_at && ReadProcessMemory(pi.hProcess, stop_at, &original, 1, &n) && n == 1 &&
+                        WriteProcessMemory(pi.hProcess, stop_at, &int3, 1, &n) && n == 1;
+                FlushInstructionCache(pi.hProcess, stop_at, 1);
+                out("armed", armed ? 1 : 0);
+                break;
+            }
+            case LOAD_DLL_DEBUG_EVENT:
+                if (ev.u.LoadDll.hFile) CloseHandle(ev.u.LoadDll.hFile);
+                break;
+            case EXCEPTION_DEBUG_EVENT: {
+                const EXCEPTION_RECORD& e = ev.u.Exception.ExceptionRecord;
+                if (e.ExceptionCode == EXCEPTION_BREAKPOINT && armed && e.ExceptionAddress == stop_at) {
+                    RECT r{};
+                    GetClipCursor(&r);
+                    std::printf("clip_at_exit=%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+                    std::fflush(stdout);
+                    // The first byte back, and the thread back onto it.
+                    SIZE_T n = 0;
+                    WriteProcessMemory(pi.hProcess, stop_at, &original, 1, &n);
+                    FlushInstructionCache(pi.hProcess, stop_at, 1);
+                    armed = false;
+                    if (HANDLE t = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, ev.dwThreadId)) {
+                        CONTEXT c{};
+                        c.ContextFlags = CONTEXT_CONTROL;
+                        if (GetThreadContext(t, &c)) {
+                            c.Rip = reinterpret_cast<DWORD64>(stop_at);
+                            SetThreadContext(t, &c);
+                        }
+                        CloseHandle(t);
+                    }
+                } else if (e.ExceptionCode != EXCEPTION_BREAKPOINT) {
+                    how = DBG_EXCEPTION_NOT_HANDLED;  // the saver's own
+                }
+                break;
+            }
+            case EXIT_PROCESS_DEBUG_EVENT:
+                out("exit_code", ev.u.ExitProcess.dwExitCode);
+                ContinueDebugEvent(ev.dwProcessId, ev.dwThreadId, DBG_CONTINUE);
+                CloseHandle(pi.hThread);
+                CloseHandle(pi.hProcess);
+                return 0;
+            default:
+                break;
+        }
+        ContinueDebugEvent(ev.dwProcessId, ev.dwThreadId, how);
+    }
+}
+
 int cmd_message(const wchar_t* caption, bool close) {
     HWND w = FindWindowW(nullptr, caption);
     out("found", w ? 1 : 0);
@@ -214,6 +293,7 @@ int wmain(int argc, wchar_t** argv) {
     if (argc >= 3 && std::wcscmp(argv[1], L"preview") == 0)
         return cmd_preview(argv[2], argc >= 4 ? static_cast<DWORD>(_wtoi(argv[3])) : 1000);
     if (argc >= 3 && std::wcscmp(argv[1], L"nowindow") == 0) return cmd_nowindow(argv[2]);
+    if (argc >= 3 && std::wcscmp(argv[1], L"held") == 0) return cmd_held(argv[2], argc - 3, argv + 3);
     if (argc >= 3 && std::wcscmp(argv[1], L"close") == 0) return cmd_message(argv[2], true);
     if (argc >= 3 && std::wcscmp(argv[1], L"endsession") == 0) return cmd_message(argv[2], false);
     return 2;
