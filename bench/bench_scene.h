@@ -21,9 +21,13 @@ struct Setup {
     QuietPlatform p;
 };
 
-inline std::unique_ptr<Setup> make_scene(std::int16_t w, std::int16_t h, std::int16_t kage) {
+// w x h display pixels; at display_scale k the scene's own area is k times
+// smaller.
+inline std::unique_ptr<Setup> make_scene(std::int16_t w, std::int16_t h, std::int16_t kage,
+                                         std::int16_t display_scale = 1) {
     auto s = std::make_unique<Setup>();
     Module1& m = s->m;
+    m.area.display_scale = display_scale;
     testing::set_area(m, w, h);
     m.options = Options{15, 0, 20, 1, kage, 50};
     // The built-in art, as the saver draws it.

@@ -1,7 +1,8 @@
 // One tick of the scene (spawn + frame) on the incremental path and on the
 // whole-buffer reference, side by side, at three screen sizes, with 15 bears
-// of the built-in art in kage_mode 0 and 3; and the floor: a plain memcpy of
-// exactly the bytes the incremental path changed.
+// of the built-in art in kage_mode 0 and 3; the incremental tick at display
+// scale 2 beside scale 1 on a 3840 x 2160 display; and the floor: a plain
+// memcpy of exactly the bytes the incremental path changed.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,9 +16,9 @@ using namespace pomu;
 
 using bench::make_scene;
 
-void BM_tick_incremental(benchmark::State& state) {
+void tick_incremental(benchmark::State& state, std::int16_t display_scale) {
     auto s = make_scene(static_cast<std::int16_t>(state.range(0)), static_cast<std::int16_t>(state.range(1)),
-                        static_cast<std::int16_t>(state.range(2)));
+                        static_cast<std::int16_t>(state.range(2)), display_scale);
     std::int64_t bytes = 0;
     for (auto _ : state) {
         spawn_bears(s->m, s->p);
@@ -26,6 +27,14 @@ void BM_tick_incremental(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["changed_bytes_per_tick"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+
+void BM_tick_incremental(benchmark::State& state) { tick_incremental(state, 1); }
+
+// The bears at the size they were drawn on a dense display: each scene pixel
+// a 2 x 2 block, the desktop at the display's resolution.
+void BM_tick_incremental_scaled(benchmark::State& state) {
+    tick_incremental(state, static_cast<std::int16_t>(state.range(3)));
 }
 
 void BM_tick_reference(benchmark::State& state) {
@@ -75,7 +84,15 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMicrosecond);
 }
 
+void scales(benchmark::internal::Benchmark* b) {
+    for (int kage : {0, 3})
+        for (int scale : {1, 2}) b->Args({3840, 2160, kage, scale});
+    b->ArgNames({"w", "h", "kage", "scale"});
+    b->Unit(benchmark::kMicrosecond);
+}
+
 BENCHMARK(BM_tick_incremental)->Apply(sizes);
+BENCHMARK(BM_tick_incremental_scaled)->Apply(scales);
 BENCHMARK(BM_floor_memcpy_changed)->Apply(sizes);
 BENCHMARK(BM_tick_reference)->Apply(sizes);
 

@@ -245,6 +245,62 @@ void blit_sprite_and_shadow(Surface& work, Surface& bkg, std::int32_t dx, std::i
     }
 }
 
+namespace {
+
+// One pair enlarged k times: the sprite pair (k XOR (m AND NOT d)) with a
+// colour sheet, the shadow pair (m AND d) without one. Clipping works in
+// k-ths of a source pixel, where the source is k times as wide.
+template <bool Sprite>
+void blit_pair_scaled(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                      const Surface& mask, const Surface* colour, std::int32_t sx_k, std::int32_t sy_k, bool mirrored,
+                      std::int32_t k) {
+    const std::int32_t src_w = Sprite ? std::min(mask.width(), colour->width()) : mask.width();
+    const std::int32_t src_h = Sprite ? std::min(mask.height(), colour->height()) : mask.height();
+    const Span cols = clip_columns(dx, w, dst.width(), sx_k, src_w * k, mirrored);
+    const Span rows = clip_rows(dy, h, dst.height(), sy_k, src_h * k);
+    if (cols.first >= cols.end || rows.first >= rows.end) return;
+    const std::int32_t step = mirrored ? -1 : 1;
+    for (std::int32_t i = rows.first; i < rows.end; ++i) {
+        const std::int32_t sy = (sy_k + i) / k;
+        const Pixel* m = mask.row(sy);
+        const Pixel* c = Sprite ? colour->row(sy) : nullptr;
+        Pixel* d = dst.row(dy + i) + dx + step * cols.first;
+        // Source column by source column, each k destination columns wide
+        // (the first and last may be cut by the clip).
+        std::int32_t j = cols.first;
+        std::int32_t s = (sx_k + j) / k;
+        std::int32_t left_in_block = k - (sx_k + j) % k;
+        while (j < cols.end) {
+            const std::int32_t n = std::min(left_in_block, cols.end - j);
+            const Pixel mp = m[s];
+            if constexpr (Sprite) {
+                const Pixel kp = c[s];
+                for (std::int32_t t = 0; t < n; ++t, d += step) *d = kp ^ (mp & ~*d);
+            } else {
+                for (std::int32_t t = 0; t < n; ++t, d += step) *d &= mp;
+            }
+            j += n;
+            ++s;
+            left_in_block = k;
+        }
+    }
+}
+
+}  // namespace
+
+void blit_sprite_scaled(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                        const Surface& mask, const Surface& colour, std::int32_t sx_k, std::int32_t sy_k,
+                        bool mirrored, std::int32_t k) {
+    if (k <= 1) return blit_sprite(dst, dx, dy, w, h, mask, colour, sx_k, sy_k, mirrored);
+    blit_pair_scaled<true>(dst, dx, dy, w, h, mask, &colour, sx_k, sy_k, mirrored, k);
+}
+
+void blit_shadow_scaled(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                        const Surface& mask, std::int32_t sx_k, std::int32_t sy_k, bool mirrored, std::int32_t k) {
+    if (k <= 1) return blit_shadow(dst, dx, dy, w, h, mask, sx_k, sy_k, mirrored);
+    blit_pair_scaled<false>(dst, dx, dy, w, h, mask, nullptr, sx_k, sy_k, mirrored, k);
+}
+
 void copy_rect(Surface& dst, const Surface& src, const Rect& r) {
     for (std::int32_t y = r.y; y < r.y + r.h; ++y) {
         prefetch_row_ahead<true>(dst, y, r.x, r.w);

@@ -183,6 +183,19 @@ void blit_sprite_and_shadow(Surface& work, Surface& bkg, std::int32_t dx, std::i
                             std::int32_t h, const Surface& mask, const Surface& colour, std::int32_t sx,
                             std::int32_t sy, bool mirrored);
 
+// The sprite pair and the shadow pair enlarged: every source pixel becomes
+// a block of k x k destination pixels, nearest pixel, no smoothing. The
+// destination rectangle is w x h pixels at (dx, dy) (mirrored: source
+// column 0 on column dx, extending left); its pixel (j, i) reads source
+// pixel ((sx_k + j) / k, (sy_k + i) / k), so sx_k and sy_k are the source
+// position in k-ths of a pixel and a band may start inside a block. Clipped
+// to both surfaces. With k = 1 they are blit_sprite and blit_shadow.
+void blit_sprite_scaled(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                        const Surface& mask, const Surface& colour, std::int32_t sx_k, std::int32_t sy_k,
+                        bool mirrored, std::int32_t k);
+void blit_shadow_scaled(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                        const Surface& mask, std::int32_t sx_k, std::int32_t sy_k, bool mirrored, std::int32_t k);
+
 // Copies the rectangle r (already inside both surfaces) from src to the same
 // place of dst.
 void copy_rect(Surface& dst, const Surface& src, const Rect& r);

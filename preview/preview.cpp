@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "state/display_scale.h"
 #include "state/int16.h"
 #include "preview/preview_picture.h"
 #include "scene/scene.h"
@@ -51,7 +52,7 @@ void draw_preview(Module1& m, Platform& platform) {
     platform.form1_create_framebuffer(m.scene.scr_bkg, width_px, height_px);
     platform.form1_set_control_visible(Form1Control::scr_bkg, false);
 
-    compose_preview(m.scene, m.options.kage_mode, width_px, height_px, platform);
+    compose_preview(m.scene, m.options.kage_mode, width_px, height_px, platform, display_scale(m.area));
 
     // Repaint Form1 with the whole picture, then show it.
     const Rect whole{0, 0, m.scene.scr_bkg.width(), m.scene.scr_bkg.height()};

@@ -21,7 +21,11 @@ class Platform;
 //      in steps of 10, top 15, then the bear;
 //   anything else: black and no bear.
 // The bear is frame 2 at (35, 15); every silhouette is frame 2 as well.
+// At a display scale k above 1 the picture is the one of a preview k times
+// smaller, shown k times larger: every place above times k, each sheet pixel
+// a k x k block, while the desktop keeps its own resolution (mode 3 shows it
+// from its column 170 k).
 void compose_preview(Scene& scene, std::int16_t kage_mode, std::int32_t width_px, std::int32_t height_px,
-                     Platform& platform);
+                     Platform& platform, std::int32_t display_scale = 1);
 
 }  // namespace pomu

@@ -17,9 +17,9 @@ namespace {
 std::int32_t side(std::int32_t v) { return std::clamp(v, std::int32_t{1}, kMaxDrawingSide); }
 
 void size_buffers(Module1& m, Platform& platform, std::int32_t w, std::int32_t h) {
-    set_drawing_area(m, static_cast<std::int16_t>(w), static_cast<std::int16_t>(h));
-    m.scene.scr_bkg.resize(w, h);
-    platform.form1_create_framebuffer(m.scene.scr_work, w, h);
+    set_drawing_area(m, w, h);
+    m.scene.scr_bkg.resize(m.area.display_w, m.area.display_h);
+    platform.form1_create_framebuffer(m.scene.scr_work, m.area.display_w, m.area.display_h);
 }
 
 // A 5 x 7 font of the characters the frame rate is written with; each row
@@ -119,7 +119,7 @@ void hack_tick(Module1& m, Platform& platform) {
 void hack_resize(Module1& m, Platform& platform, std::int32_t width, std::int32_t height) {
     const std::int32_t w = side(width);
     const std::int32_t h = side(height);
-    if (w == m.area.scr_w && h == m.area.scr_h) return;
+    if (w == m.area.display_w && h == m.area.display_h) return;
     size_buffers(m, platform, w, h);
     const std::int16_t kage = m.options.kage_mode;
     if (kage >= 1 && kage <= 3) platform.capture_desktop(m.scene.scr_bkg, 0, 0);

@@ -17,9 +17,10 @@ inline constexpr std::int32_t kMaxDrawingSide = 8191;
 
 // --- driving the scene -------------------------------------------------------
 
-// Starts the scene in a drawing area of width x height pixels: the zone and
-// the fall threshold follow from the size, the sheets are decoded if they are
-// not yet, both buffers take the size (black), and init_scene captures the
+// Starts the scene in a drawing area of width x height pixels (divided by
+// display_scale for the scene's own area): the zone and the fall threshold
+// follow from the size, the sheets are decoded if they are not yet, both
+// buffers take the size (black), and init_scene captures the
 // desktop (kage_mode 1 to 3), spawns every bear and presents the first
 // picture. Sizes are kept to 1 .. kMaxDrawingSide.
 void hack_start(Module1& m, Platform& platform, std::int32_t width, std::int32_t height);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "state/display_scale.h"
 #include "state/int16.h"
 #include "scene/bears.h"
 #include "scene/scene.h"
@@ -74,10 +75,15 @@ private:
 
 }  // namespace
 
-void set_drawing_area(Module1& m, std::int16_t scr_w, std::int16_t scr_h) {
+void set_drawing_area(Module1& m, std::int32_t display_w, std::int32_t display_h) {
     DrawingArea& a = m.area;
+    const std::int32_t k = display_scale(a);
+    const std::int16_t scr_w = saturate_int16(display_w / k);
+    const std::int16_t scr_h = saturate_int16(display_h / k);
     a.scr_w = scr_w;
     a.scr_h = scr_h;
+    a.display_w = scr_w * k + std::clamp(display_w - scr_w * k, 0, k - 1);
+    a.display_h = scr_h * k + std::clamp(display_h - scr_h * k, 0, k - 1);
     // Four fifths of the width: the product fits 16 bits for every screen up
     // to 8191 pixels; it is formed in 32 bits so that a wider one still gets
     // its true zone instead of an overflow.
@@ -113,9 +119,10 @@ void start_saver(Module1& m, Platform& platform) {
 
     // The screen's size, parked with its top-left corner on the screen's
     // bottom-right corner, so nothing of it can be seen while it is prepared.
+    // The display's pixels: the drawing area's, display_scale times.
     const ScreenMetrics screen = platform.screen_metrics();
-    const double width_twips = a.scr_w * screen.twips_per_pixel_x;
-    const double height_twips = a.scr_h * screen.twips_per_pixel_y;
+    const double width_twips = a.display_w * screen.twips_per_pixel_x;
+    const double height_twips = a.display_h * screen.twips_per_pixel_y;
     platform.form1_move(width_twips, height_twips, width_twips, height_twips);
 
     platform.form1_place_control(Form1Control::picfocus, kFocusSize, kFocusSize, kFocusLeft, kFocusTop);
@@ -127,11 +134,14 @@ void start_saver(Module1& m, Platform& platform) {
 
     platform.form1_move(a.win_left, a.win_top, width_twips, height_twips);
 
-    // Both buffers take the drawing area's size, black. scr_work is the
-    // picture Form1 shows: its pixels are the platform's framebuffer.
-    platform.form1_create_framebuffer(s.scr_work, a.scr_w, a.scr_h);
-    platform.form1_place_control(Form1Control::scr_bkg, a.scr_w, a.scr_h, 0, 0);
-    s.scr_bkg.resize(a.scr_w, a.scr_h);
+    // Both buffers take the display's size under the drawing area, black:
+    // the desktop keeps its own resolution whatever the scale. scr_work is
+    // the picture Form1 shows: its pixels are the platform's framebuffer.
+    const std::int16_t buffer_w = saturate_int16(a.display_w);
+    const std::int16_t buffer_h = saturate_int16(a.display_h);
+    platform.form1_create_framebuffer(s.scr_work, buffer_w, buffer_h);
+    platform.form1_place_control(Form1Control::scr_bkg, buffer_w, buffer_h, 0, 0);
+    s.scr_bkg.resize(buffer_w, buffer_h);
 
     platform.form1_set_pointer(Form1Pointer::custom_invisible);
 

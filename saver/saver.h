@@ -12,10 +12,13 @@ namespace pomu {
 // threshold, trap the cursor, then start_saver.
 void saver_setup(Module1& m, Platform& platform);
 
-// The drawing area alone: scr_w and scr_h are set to the given pixels, then
-// zone_left, zone_right and fall_min_speed follow from them and fall_rarity.
+// The drawing area alone, for a display of display_w x display_h pixels:
+// scr_w and scr_h are those divided by display_scale, rounded down (and kept
+// to 16 bits), display_w and display_h what the buffers then cover, and
+// zone_left, zone_right and fall_min_speed follow from scr_w and
+// fall_rarity. With display_scale 1, scr_w and scr_h are the given pixels.
 // Shared by the Linux hack and the recorder, which have no cursor to trap.
-void set_drawing_area(Module1& m, std::int16_t scr_w, std::int16_t scr_h);
+void set_drawing_area(Module1& m, std::int32_t display_w, std::int32_t display_h);
 void start_saver(Module1& m, Platform& platform);
 
 // One tick: tick_cause 0 for the timer, 1 for a click or a key press.

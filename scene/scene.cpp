@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "assets/pictures.h"
+#include "state/display_scale.h"
 #include "state/int16.h"
 #include "state/module1.h"
 
@@ -45,11 +46,26 @@ std::int16_t walk_frame(std::int16_t step) {
 // A cell's side, as the 16-bit size the draw calls take.
 constexpr std::int16_t kCell = static_cast<std::int16_t>(assets::kFrameSize);
 
-// The region that the whole-background copy of each tick covers:
-// scr_w x scr_h at (0, 0), clipped to both buffers.
+// The display pixels of the drawing area from (0, 0): scr_w x scr_h at the
+// display scale k, and the fewer than k columns and rows the division of the
+// display's size left over, so that they show the background too. With
+// k = 1 exactly scr_w x scr_h.
+Rect display_area(const DrawingArea& a) {
+    const std::int32_t k = display_scale(a);
+    return {0, 0, a.scr_w * k + (k - 1), a.scr_h * k + (k - 1)};
+}
+
+// The region that the whole-background copy of each tick covers: the
+// drawing area, clipped to both buffers.
 Rect copy_region(const Module1& m) {
-    return intersect(intersect(Rect{0, 0, m.area.scr_w, m.area.scr_h}, bounds(m.scene.scr_bkg)),
-                     bounds(m.scene.scr_work));
+    return intersect(intersect(display_area(m.area), bounds(m.scene.scr_bkg)), bounds(m.scene.scr_work));
+}
+
+// The display column on which a picture's source column 0 lands for a bear
+// anchored at scene column x: the left of its block, or, mirrored, the right
+// of it, so that the mirrored picture ends where the block of column x ends.
+std::int32_t display_column(std::int32_t x, bool mirrored, std::int32_t k) {
+    return mirrored ? x * k + (k - 1) : x * k;
 }
 
 // Whether a draw call stamps a shadow: one re-seed and one draw on every
@@ -64,14 +80,22 @@ bool draws_shadow(Module1& m, Platform& platform) {
 // The rectangle of scr_work a stamp covers.
 Rect stamp_rect(const Stamp& q) { return destination_rect(q.x, q.y, q.mirrored ? -q.w : q.w, q.h); }
 
-// The rows y0 .. y1 - 1 of a stamp: the sprite pair into scr_work, then the
-// shadow pair into scr_bkg where it has one. Within a tick the sheets'
-// prepared runs are stamped (they were prepared when the tick began); a
-// stamp from elsewhere, where the sheets may just have been replaced, reads
-// the sheets themselves.
-void put_down_rows(Scene& s, const Stamp& q, std::int32_t y0, std::int32_t y1, bool in_tick) {
+// The display rows y0 .. y1 - 1 of a stamp: the sprite pair into scr_work,
+// then the shadow pair into scr_bkg where it has one, each sheet pixel a
+// k x k block. Within a tick at scale 1 the sheets' prepared runs are
+// stamped (they were prepared when the tick began); a stamp from elsewhere,
+// where the sheets may just have been replaced, reads the sheets themselves.
+void put_down_rows(Scene& s, const Stamp& q, std::int32_t y0, std::int32_t y1, std::int32_t k, bool in_tick) {
     const std::int32_t a = std::max(q.y, y0), b = std::min(q.y + q.h, y1);
     if (a >= b || q.w <= 0) return;
+    if (k > 1) {
+        const std::int32_t sx_k = q.sheet_x * k, sy_k = q.sheet_y * k + (a - q.y);
+        blit_sprite_scaled(s.scr_work, q.x, a, q.w, b - a, s.pat0, s.pat13, sx_k, sy_k, q.mirrored, k);
+        // A shadow on black changes nothing.
+        if (q.shadow && !(in_tick && s.bkg_black))
+            blit_shadow_scaled(s.scr_bkg, q.x, a, q.w, b - a, s.pat0, sx_k, sy_k, q.mirrored, k);
+        return;
+    }
     const std::int32_t sy = q.sheet_y + (a - q.y);
     if (in_tick) {
         // A shadow on black changes nothing.
@@ -89,26 +113,30 @@ void put_down_rows(Scene& s, const Stamp& q, std::int32_t y0, std::int32_t y1, b
 
 // draw_bear and draw_bear_mirrored. A bear walking left is drawn mirrored
 // about x: source column 0 lands on column x and the picture covers columns
-// x - 84 to x.
+// x - 84 to x. At display scale k every scene pixel is a k x k block of the
+// buffers, so the picture lands on the blocks of those columns.
 void draw_one(Module1& m, Platform& platform, std::int16_t index, std::int16_t frame, std::int16_t width,
               std::int16_t height, bool mirrored) {
     if (index < 0 || index >= static_cast<std::int16_t>(m.bears.size())) return;
     Scene& s = m.scene;
     const BearState& b = m.bears[static_cast<std::size_t>(index)];
+    const std::int32_t k = display_scale(m.area);
     const std::int32_t sx = saturate_int16(frame * width);  // a 16-bit product, as the cell's left column
 
     if (width != kCell || height != kCell) {
         // Stretched: the sprite pair (the mask with srcerase, then the
         // colour with srcinvert) and the shadow pair (the mask twice) as
         // block transfers of their own, put down at once.
-        const std::int32_t dw = mirrored ? -static_cast<std::int32_t>(width) : width;
-        stretch_blit(s.scr_work, b.x, b.y, dw, height, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
-        stretch_blit(s.scr_work, b.x, b.y, dw, height, s.pat13, sx, 0, kCell, kCell, RasterOp::srcinvert);
+        const std::int32_t x = display_column(b.x, mirrored, k), y = b.y * k;
+        const std::int32_t dw = (mirrored ? -static_cast<std::int32_t>(width) : width) * k;
+        const std::int32_t dh = height * k;
+        stretch_blit(s.scr_work, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
+        stretch_blit(s.scr_work, x, y, dw, dh, s.pat13, sx, 0, kCell, kCell, RasterOp::srcinvert);
         if (draws_shadow(m, platform)) {
-            stretch_blit(s.scr_bkg, b.x, b.y, dw, height, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
-            stretch_blit(s.scr_bkg, b.x, b.y, dw, height, s.pat0, sx, 0, kCell, kCell, RasterOp::srcinvert);
+            stretch_blit(s.scr_bkg, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
+            stretch_blit(s.scr_bkg, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcinvert);
         }
-        s.changes.note(destination_rect(b.x, b.y, dw, height));
+        s.changes.note(destination_rect(x, y, dw, dh));
         return;
     }
 
@@ -122,17 +150,17 @@ void draw_one(Module1& m, Platform& platform, std::int16_t index, std::int16_t f
                        ? s.frame_extent[static_cast<std::size_t>(frame)]
                        : Rect{0, 0, kCell, kCell};
     Stamp q;
-    q.x = mirrored ? b.x - e.x : b.x + e.x;
-    q.y = b.y + e.y;
-    q.w = e.w;
-    q.h = e.h;
+    q.x = display_column(mirrored ? b.x - e.x : b.x + e.x, mirrored, k);
+    q.y = (b.y + e.y) * k;
+    q.w = e.w * k;
+    q.h = e.h * k;
     q.sheet_x = sx + e.x;
     q.sheet_y = e.y;
     q.mirrored = mirrored;
     q.shadow = draws_shadow(m, platform);
     if (!e.empty()) s.changes.note(stamp_rect(q));
     if (!queue.open) {
-        put_down_rows(s, q, q.y, q.y + q.h, false);
+        put_down_rows(s, q, q.y, q.y + q.h, k, false);
         return;
     }
     // A bear draws once a turn and the queue holds a stamp for every slot.
@@ -141,17 +169,19 @@ void draw_one(Module1& m, Platform& platform, std::int16_t index, std::int16_t f
 }
 
 // The same bear the plain way, the oracle of the tests: the whole cell, each
-// pair as two separate block transfers.
+// pair as two separate block transfers, stretched k times at display scale k.
 void draw_plain(Module1& m, Platform& platform, std::int16_t index, std::int16_t frame, bool mirrored) {
     Scene& s = m.scene;
     const BearState& b = m.bears[static_cast<std::size_t>(index)];
+    const std::int32_t k = display_scale(m.area);
     const std::int32_t sx = saturate_int16(frame * kCell);
-    const std::int32_t dw = mirrored ? -kCell : kCell;
-    stretch_blit(s.scr_work, b.x, b.y, dw, kCell, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
-    stretch_blit(s.scr_work, b.x, b.y, dw, kCell, s.pat13, sx, 0, kCell, kCell, RasterOp::srcinvert);
+    const std::int32_t x = display_column(b.x, mirrored, k), y = b.y * k;
+    const std::int32_t dw = (mirrored ? -kCell : kCell) * k, dh = kCell * k;
+    stretch_blit(s.scr_work, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
+    stretch_blit(s.scr_work, x, y, dw, dh, s.pat13, sx, 0, kCell, kCell, RasterOp::srcinvert);
     if (draws_shadow(m, platform)) {
-        stretch_blit(s.scr_bkg, b.x, b.y, dw, kCell, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
-        stretch_blit(s.scr_bkg, b.x, b.y, dw, kCell, s.pat0, sx, 0, kCell, kCell, RasterOp::srcinvert);
+        stretch_blit(s.scr_bkg, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
+        stretch_blit(s.scr_bkg, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcinvert);
     }
 }
 
@@ -190,7 +220,7 @@ constexpr std::int32_t kBandRows = 16;
 // shadow. Stamps only read and write their own
 // pixels, so doing one band fully before the next gives exactly the plain
 // result.
-void put_down_queue(Scene& s, std::span<const Rect> restore) {
+void put_down_queue(Scene& s, std::span<const Rect> restore, std::int32_t k) {
     const std::span<const Stamp> stamps(s.queue.stamps.data(), s.queue.count);
     std::int32_t top = 0, bottom = 0;
     bool any = false;
@@ -214,7 +244,7 @@ void put_down_queue(Scene& s, std::span<const Rect> restore) {
             else
                 copy_rect(s.scr_work, s.scr_bkg, Rect{r.x, a, r.w, b - a});
         }
-        for (const Stamp& q : stamps) put_down_rows(s, q, y0, y1, true);
+        for (const Stamp& q : stamps) put_down_rows(s, q, y0, y1, k, true);
     }
     s.queue.count = 0;
 }
@@ -303,7 +333,8 @@ void init_scene(Module1& m, Platform& platform) {
     const std::int16_t kage = m.options.kage_mode;
     if (kage >= 1 && kage <= 3) platform.capture_desktop(s.scr_bkg, 0, 0);
     spawn_bears(m, platform);
-    blit(s.scr_work, 0, 0, m.area.scr_w, m.area.scr_h, s.scr_bkg, 0, 0, RasterOp::srccopy);
+    const Rect area = display_area(m.area);
+    blit(s.scr_work, 0, 0, area.w, area.h, s.scr_bkg, 0, 0, RasterOp::srccopy);
     s.changes.invalidate_all();
     render_frame(m, platform);
 }
@@ -331,14 +362,15 @@ void render_frame(Module1& m, Platform& platform) {
             draw_bear(m, platform, i, frame, kCell, kCell);
     });
     s.queue.open = false;
-    put_down_queue(s, tick.restore);
+    put_down_queue(s, tick.restore, display_scale(m.area));
 
     platform.form1_update_framebuffer(s.scr_work, s.changes.end_tick());
 }
 
 void render_frame_reference(Module1& m, Platform& platform) {
     Scene& s = m.scene;
-    blit(s.scr_work, 0, 0, m.area.scr_w, m.area.scr_h, s.scr_bkg, 0, 0, RasterOp::srccopy);
+    const Rect area = display_area(m.area);
+    blit(s.scr_work, 0, 0, area.w, area.h, s.scr_bkg, 0, 0, RasterOp::srccopy);
     advance_bears(m, platform, [&](std::int16_t i, std::int16_t frame, bool mirrored) {
         draw_plain(m, platform, i, frame, mirrored);
     });

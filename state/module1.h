@@ -40,8 +40,8 @@ struct BearState {
 // Sixteen slots; slot i always walks in lane i and is drawn i-th.
 using BearTable = std::array<BearState, 16>;
 
-// Drawing-area and mode variables. Saver: pixels. Preview: scr_w and scr_h
-// in twips.
+// Drawing-area and mode variables. Saver: scene pixels. Preview: scr_w and
+// scr_h in twips.
 struct DrawingArea {
     std::int16_t saver_active = kFalse;  // True (-1) only while the full-screen saver runs
     std::int16_t scr_w = 0;
@@ -51,6 +51,16 @@ struct DrawingArea {
     std::int16_t zone_left = 0;       // saver: round(scr_w / 5)
     std::int16_t zone_right = 0;      // saver: round(scr_w * 4 / 5)
     std::int16_t fall_min_speed = 0;  // saver: 5, 8 or 10 from fall_rarity
+    // Display pixels a side of one scene pixel (state/display_scale.h): 1
+    // until the front end sets it, before the saver or the preview starts.
+    // The scene runs as on a display that many times smaller and each of its
+    // pixels shows as a block of display_scale x display_scale.
+    std::int16_t display_scale = 1;
+    // Saver: the display's pixels under the scene, the buffers' size: scr_w
+    // x scr_h times display_scale, and the fewer than display_scale pixels
+    // the division left over (they show the background).
+    std::int32_t display_w = 0;
+    std::int32_t display_h = 0;
 };
 
 struct Point16 {

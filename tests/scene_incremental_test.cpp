@@ -32,7 +32,9 @@ constexpr int kTickDivisor = 4;
 constexpr int kTickDivisor = 1;
 #endif
 
-void set_up(Module1& m, FakePlatform& p, std::int16_t w, std::int16_t h, const Options& o, std::uint64_t seed) {
+void set_up(Module1& m, FakePlatform& p, std::int16_t w, std::int16_t h, const Options& o, std::uint64_t seed,
+            std::int16_t display_scale = 1) {
+    m.area.display_scale = display_scale;
     testing::set_area(m, w, h);
     testing::blob_sheets(m.scene);
     m.options = o;
@@ -81,6 +83,7 @@ struct RunCase {
     std::int16_t w, h;
     Options options;
     int ticks;
+    std::int16_t display_scale = 1;  // w and h are display pixels
 };
 
 TEST(SceneIncremental, EqualsTheReferenceAfterEveryTick) {
@@ -108,12 +111,20 @@ TEST(SceneIncremental, EqualsTheReferenceAfterEveryTick) {
         {.name = "mode_outside_0_to_3", .w = 320, .h = 240,
          .options = {.bear_count = 10, .tick_interval = 20, .falls_enabled = 1, .kage_mode = 9, .fall_rarity = 2},
          .ticks = 500},
+        // Each scene pixel a block of the display's: the same picture from
+        // the banded stamps as from the plain stretched transfers.
+        {.name = "mode_3_at_scale_2", .w = 640, .h = 480,
+         .options = {.bear_count = 15, .tick_interval = 20, .falls_enabled = 1, .kage_mode = 3, .fall_rarity = 2},
+         .ticks = 300, .display_scale = 2},
+        {.name = "mode_2_at_scale_3_two_pixels_left_over", .w = 602, .h = 452,
+         .options = {.bear_count = 9, .tick_interval = 20, .falls_enabled = 1, .kage_mode = 2, .fall_rarity = 2},
+         .ticks = 300, .display_scale = 3},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
         Pair s;
-        set_up(s.inc, s.inc_p, c.w, c.h, c.options, 42);
-        set_up(s.ref, s.ref_p, c.w, c.h, c.options, 42);
+        set_up(s.inc, s.inc_p, c.w, c.h, c.options, 42, c.display_scale);
+        set_up(s.ref, s.ref_p, c.w, c.h, c.options, 42, c.display_scale);
         run_side_by_side(s, c.ticks / kTickDivisor, c.name);
     }
 }
