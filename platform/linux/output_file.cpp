@@ -67,6 +67,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         temp_ = std::exchange(other.temp_, {});
         fd_ = std::exchange(other.fd_, -1);
         stream_ = other.stream_;
+        on_stdout_ = other.on_stdout_;
         own_fd_ = std::exchange(other.own_fd_, false);
         mode_ = other.mode_;
     }
@@ -76,15 +77,18 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 bool OutputFile::open(const std::string& path, std::string& error) {
     discard();
     path_ = path;
+    on_stdout_ = false;
     if (path == "-") {
         fd_ = STDOUT_FILENO;
         stream_ = true;
         own_fd_ = false;
+        on_stdout_ = true;
         return true;
     }
-    target_ = follow_links(path);
+    // What the path names in the end, through any symlinks (/dev/stdout
+    // included, whose link names no path for a pipe).
     struct stat st {};
-    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    const bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
         error = "it is a folder";
         return false;
@@ -99,9 +103,22 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         }
         stream_ = true;
         own_fd_ = true;
+        struct stat mine {}, out {};
+        on_stdout_ = ::fstat(fd_, &mine) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && mine.st_dev == out.st_dev &&
+                     mine.st_ino == out.st_ino;
         return true;
     }
     stream_ = false;
+    // The regular file itself, so that a symlink to it stays a symlink; a
+    // dangling symlink names the file to make.
+    target_ = follow_links(path);
+    if (exists) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (real) {
+            target_ = real;
+            std::free(real);
+        }
+    }
     mode_ = exists ? (st.st_mode & 07777) : file_mode_for_new_files();
     std::string name = folder_of(target_) + "/." + name_of(target_) + ".XXXXXX";
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);

@@ -37,6 +37,8 @@ public:
     void discard();
 
     bool is_stream() const { return stream_; }
+    // The stream is the process's standard output ("-", /dev/stdout).
+    bool is_standard_output() const { return on_stdout_; }
     const std::string& path() const { return path_; }
 
 private:
@@ -45,6 +47,7 @@ private:
     std::string temp_;    // the temporary file beside it, while it exists
     int fd_ = -1;
     bool stream_ = false;
+    bool on_stdout_ = false;
     bool own_fd_ = false;  // false for standard output
     unsigned mode_ = 0;    // the mode the file is to have
 };

@@ -440,6 +440,7 @@ int run_recorder(const HackCommandLine& line) {
         discard_all();
         return fail("cannot write the PNG frames into " + line.png_frames + ": " + platform.png_error);
     }
+    const bool on_stdout = file.is_standard_output();
     if (!closed || !file.finish(error)) {
         discard_all();
         return fail("cannot write " + name + ": " + error);
@@ -459,7 +460,7 @@ int run_recorder(const HackCommandLine& line) {
     }
     if (linux_files::stop_signal() != 0) linux_files::end_by_signal(linux_files::stop_signal());
     // The GIF may be on standard output; the summary then goes to stderr.
-    std::fprintf(line.record_file == "-" ? stderr : stdout, "%s: %d frames of %dx%d, %.2f seconds, seed %llu\n",
+    std::fprintf(on_stdout ? stderr : stdout, "%s: %d frames of %dx%d, %.2f seconds, seed %llu\n",
                  name.c_str(), line.frames, line.width, line.height,
                  static_cast<double>(line.frames * interval_ms) / 1000.0, static_cast<unsigned long long>(seed));
     return 0;

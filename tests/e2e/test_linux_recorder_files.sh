@@ -66,6 +66,9 @@ to_stdout() { small - 2>"$D/err-stdout.txt" | cat >"$D/stdout.gif"; }
 check "[--record -] records to standard output" to_stdout
 check "[--record -] the whole recording" cmp -s "$D/reference.gif" "$D/stdout.gif"
 check "[--record -] its summary on stderr" grep -q 'frames of 160x120' "$D/err-stdout.txt"
+to_dev_stdout() { small /dev/stdout 2>/dev/null | cat >"$D/dev-stdout.gif"; }
+check "[/dev/stdout on a pipe] records into it" to_dev_stdout
+check "[/dev/stdout on a pipe] the whole recording" cmp -s "$D/reference.gif" "$D/dev-stdout.gif"
 
 # A symlink to a regular file: the file it names is replaced, the link and
 # the file's mode stay.
@@ -137,6 +140,19 @@ SIGTERM|TERM|15
 SIGINT|INT|2
 SIGHUP|HUP|1
 ROWS
+
+# A hangup ignored from the start (nohup) stays ignored: the recording goes on.
+cp "$D/reference.gif" "$D/signals/run.gif"
+env --ignore-signal=HUP "$POMUSAVER" --record "$D/signals/run.gif" --frames 100000 --size 1024x768 --seed 2 \
+    --background 0 >/dev/null 2>&1 &
+pid=$!
+e2e_track "$pid"
+check "[nohup] the recording is under way" wait_for 20 temp_file_appears
+# A hangup, then a TERM: it ends by the TERM (143), not by the hangup (129).
+kill -s HUP "$pid"
+kill -s TERM "$pid"
+{ wait "$pid"; } 2>/dev/null
+check "[nohup] a hangup does not end it, a TERM does" [ "$?" -eq 143 ]
 
 # Desktop pictures that are not regular files: refused at once with the
 # reason, with or without a writer on a pipe.
