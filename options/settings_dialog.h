@@ -89,6 +89,19 @@ inline constexpr std::int32_t kTimer1IntervalMs = 500;
 const std::array<ControlSpec, kSetControlCount>& settings_controls();
 const ControlSpec& control_spec(SetControl c);
 
+// Controls that lie in front of a control they overlap, in the order the
+// platform raises them: the two check boxes over the top edges of the frames
+// they title, and Picture2 over Picture1, so that Picture2 is seen first.
+struct InFront {
+    SetControl front;
+    SetControl behind;
+};
+inline constexpr std::array<InFront, 3> kInFront{{
+    {SetControl::Check3, SetControl::Frame4},
+    {SetControl::Check2, SetControl::Frame3},
+    {SetControl::Picture2, SetControl::Picture1},
+}};
+
 // Twips at a display's pixels per inch, rounded to the nearest pixel.
 std::int32_t twips_to_pixels(double twips, double pixels_per_inch);
 
@@ -155,7 +168,8 @@ public:
     // The control Tab (or Shift+Tab) moves the focus to from `from` (none: the
     // form itself), by tab place: enabled, visible controls that take the
     // focus, and of the option buttons only the selected one (the first by
-    // tab place when none is). None when no control can take it.
+    // tab place when none is). None when no control can take it. From the
+    // form itself this is also the control that has the focus at open.
     std::optional<SetControl> next_focus(std::optional<SetControl> from, bool backwards) const;
     // An arrow key on an option button: the next enabled one in its frame,
     // round the end; the platform focuses it and clicks it.

@@ -43,21 +43,19 @@ void draw_preview(Module1& m, Platform& platform) {
     // As a child window Form1's place counts from the host's top-left corner.
     platform.form1_move(a.win_left, a.win_top, a.scr_w, a.scr_h);
 
-    // scr_bkg in pixels: the host window's own size. Hidden while drawing.
+    // scr_bkg in pixels: the host window's own size. Nothing of it shows
+    // until the update below, so it needs no hiding while it is drawn.
     const std::int16_t width_px = round_to_int16(a.scr_w / screen.twips_per_pixel_x);
     const std::int16_t height_px = round_to_int16(a.scr_h / screen.twips_per_pixel_y);
     // scr_bkg is the picture Form1 shows: its pixels are the platform's
     // framebuffer.
-    platform.form1_place_control(Form1Control::scr_bkg, width_px, height_px, 0, 0);
     platform.form1_create_framebuffer(m.scene.scr_bkg, width_px, height_px);
-    platform.form1_set_control_visible(Form1Control::scr_bkg, false);
 
     compose_preview(m.scene, m.options.kage_mode, width_px, height_px, platform, display_scale(m.area));
 
     // Repaint Form1 with the whole picture, then show it.
     const Rect whole{0, 0, m.scene.scr_bkg.width(), m.scene.scr_bkg.height()};
     platform.form1_update_framebuffer(m.scene.scr_bkg, std::span<const Rect>(&whole, 1));
-    platform.form1_set_control_visible(Form1Control::scr_bkg, true);
     platform.form1_show();
 }
 

@@ -24,12 +24,6 @@ constexpr Point32 kTrapMiddle{275, 275};
 constexpr int kParkLooks = 20;
 constexpr std::int32_t kParkLookMs = 10;
 
-// picfocus is placed wholly left of the visible client area, so it can hold
-// the focus without ever being seen.
-constexpr std::int16_t kFocusSize = 30;
-constexpr std::int16_t kFocusLeft = -50;
-constexpr std::int16_t kFocusTop = 0;
-
 // fall_min_speed by fall_rarity: the rarer the falls, the faster a bear must
 // walk before it can trip. Rows: highest fall_rarity of the row, threshold.
 struct FallThreshold {
@@ -125,9 +119,9 @@ void start_saver(Module1& m, Platform& platform) {
     const double height_twips = a.display_h * screen.twips_per_pixel_y;
     platform.form1_move(width_twips, height_twips, width_twips, height_twips);
 
-    platform.form1_place_control(Form1Control::picfocus, kFocusSize, kFocusSize, kFocusLeft, kFocusTop);
-
-    // The focus can be given only to a shown form; it is still off-screen.
+    // picfocus stands at kPicfocusRect, outside the client area, from the
+    // load on. The focus can be given only to a shown form; it is still
+    // off-screen.
     platform.form1_show();
     platform.form1_focus_picfocus();
     platform.form1_hide();
@@ -140,7 +134,6 @@ void start_saver(Module1& m, Platform& platform) {
     const std::int16_t buffer_w = saturate_int16(a.display_w);
     const std::int16_t buffer_h = saturate_int16(a.display_h);
     platform.form1_create_framebuffer(s.scr_work, buffer_w, buffer_h);
-    platform.form1_place_control(Form1Control::scr_bkg, buffer_w, buffer_h, 0, 0);
     s.scr_bkg.resize(buffer_w, buffer_h);
 
     platform.form1_set_pointer(Form1Pointer::custom_invisible);

@@ -42,9 +42,6 @@ struct ScreenMetrics {
     double twips_per_pixel_y = 15;
 };
 
-// Form1's controls whose place matters to the saver start and the preview.
-enum class Form1Control { picfocus, scr_bkg, scr_work };
-
 // Form1's mouse pointer: the custom one (imgcur's picture, which draws
 // nothing) or the platform's visible default.
 enum class Form1Pointer { custom_invisible, platform_default };
@@ -97,17 +94,17 @@ public:
     virtual void get_cursor_pos(Point32& point) = 0;
 
     // --- the saver window Form1 ----------------------------------------------------
-    // Creates Form1 hidden, with its timer running (no tick is handed to the
-    // program before the start procedure has returned).
+    // Creates Form1 hidden, black, without a border and out of the task
+    // bar, as saver/form1_design.h describes it: Timer1 running at
+    // kTimer1StoredIntervalMs (no tick is handed to the program before the
+    // start procedure has returned), picfocus at kPicfocusRect.
     virtual void form1_load() = 0;
     // Places Form1 (twips, in its parent's coordinates).
     virtual void form1_move(double left, double top, double width, double height) = 0;
     virtual void form1_show() = 0;
     virtual void form1_hide() = 0;
-    // Sets a control's Width, Height, Left and Top, in this order (pixels).
-    virtual void form1_place_control(Form1Control control, std::int16_t width, std::int16_t height,
-                                     std::int16_t left, std::int16_t top) = 0;
-    virtual void form1_set_control_visible(Form1Control control, bool visible) = 0;
+    // Gives picfocus the keyboard focus (Form1 shown), so that every key
+    // press reaches picfocus_KeyDown.
     virtual void form1_focus_picfocus() = 0;
     virtual void form1_set_pointer(Form1Pointer pointer) = 0;
     virtual void form1_set_timer_interval(std::int32_t interval_ms) = 0;

@@ -116,14 +116,6 @@ public:
     }
     void form1_show() override { log("form1_show"); }
     void form1_hide() override { log("form1_hide"); }
-    void form1_place_control(Form1Control control, std::int16_t width, std::int16_t height,
-                             std::int16_t left, std::int16_t top) override {
-        log("form1_place_control " + name(control) + " " + std::to_string(width) + "," +
-            std::to_string(height) + "," + std::to_string(left) + "," + std::to_string(top));
-    }
-    void form1_set_control_visible(Form1Control control, bool visible) override {
-        log("form1_set_control_visible " + name(control) + (visible ? " 1" : " 0"));
-    }
     void form1_focus_picfocus() override { log("form1_focus_picfocus"); }
     void form1_set_pointer(Form1Pointer p) override {
         pointer = p;
@@ -213,14 +205,6 @@ private:
         s.erase(s.find_last_not_of('0') + 1);
         if (!s.empty() && s.back() == '.') s.pop_back();
         return s;
-    }
-    static std::string name(Form1Control c) {
-        switch (c) {
-            case Form1Control::picfocus: return "picfocus";
-            case Form1Control::scr_bkg: return "scr_bkg";
-            case Form1Control::scr_work: return "scr_work";
-        }
-        return "?";
     }
 };
 

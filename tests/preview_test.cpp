@@ -29,12 +29,9 @@ TEST(Preview, StartRunsInItsOrder) {
         "form1_set_parent 4242",
         "screen_metrics",
         "form1_move 0,0,2280,1680",                   // twips, from the host's corner
-        "form1_place_control scr_bkg 152,112,0,0",    // pixels
-        "form1_create_framebuffer 152,112",
-        "form1_set_control_visible scr_bkg 0",
+        "form1_create_framebuffer 152,112",           // pixels
         "capture_desktop 0,0",
         "form1_update_framebuffer",
-        "form1_set_control_visible scr_bkg 1",
         "form1_show",
     };
     EXPECT_EQ(fake.calls, expected);

@@ -54,13 +54,11 @@ TEST(SaverStart, SetUpAndStartRunInTheirOrder) {
         "form1_load",                                     // start_saver: Form1 loaded hidden
         "screen_metrics",                                 // parked off-screen
         "form1_move 15360,11520,15360,11520",             // parked off-screen
-        "form1_place_control picfocus 30,30,-50,0",       // the focus holder out of sight
         "form1_show",                                     // shown to take the focus
         "form1_focus_picfocus",                           // shown to take the focus
         "form1_hide",                                     // hidden again
         "form1_move 0,0,15360,11520",                     // over the whole screen
         "form1_create_framebuffer 1024,768",              // buffers sized to the screen
-        "form1_place_control scr_bkg 1024,768,0,0",       // buffers sized to the screen
         "form1_set_pointer custom",                       // the pointer hidden
         "get_caret_pos",                                  // the first samples
         "get_cursor_pos",                                 // the first samples

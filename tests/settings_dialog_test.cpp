@@ -414,5 +414,26 @@ TEST(ControlTable, TabPlacesAreEachUsedOnceAndContainersAreFrames) {
     EXPECT_EQ(control_spec(C::Check1).tab_index, 0) << "Check1 has the focus at open";
 }
 
+// Each control raised to the front overlaps the one it lies in front of, in
+// the form's twips; Picture2 shares Picture1's place exactly.
+TEST(ControlTable, WhatLiesInFrontOverlapsWhatItCovers) {
+    auto on_form = [](SetControl c) {
+        const ControlSpec& s = control_spec(c);
+        Rect r{s.left, s.top, s.width, s.height};
+        if (s.container) {
+            r.x += control_spec(*s.container).left;
+            r.y += control_spec(*s.container).top;
+        }
+        return r;
+    };
+    for (const InFront& layer : kInFront) {
+        SCOPED_TRACE(std::string(control_spec(layer.front).name) + " over " +
+                     std::string(control_spec(layer.behind).name));
+        EXPECT_FALSE(intersect(on_form(layer.front), on_form(layer.behind)).empty());
+        EXPECT_EQ(control_spec(layer.front).container, control_spec(layer.behind).container);
+    }
+    EXPECT_EQ(on_form(C::Picture2), on_form(C::Picture1));
+}
+
 }  // namespace
 }  // namespace pomu

@@ -306,8 +306,6 @@ public:
     void form1_move(double, double, double, double) override {}
     void form1_show() override {}
     void form1_hide() override {}
-    void form1_place_control(Form1Control, std::int16_t, std::int16_t, std::int16_t, std::int16_t) override {}
-    void form1_set_control_visible(Form1Control, bool) override {}
     void form1_focus_picfocus() override {}
     void form1_set_pointer(Form1Pointer) override {}
     void form1_set_timer_interval(std::int32_t) override {}

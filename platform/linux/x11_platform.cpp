@@ -432,18 +432,6 @@ void X11Platform::form1_hide() {
     keyboard_grabbed_ = false;  // a grab on a window that is not viewable is gone
 }
 
-// The buffers take the size they are given (black), as a picture box's
-// bitmap does; the focus holder has nothing to place on X.
-void X11Platform::form1_place_control(Form1Control control, std::int16_t width, std::int16_t height, std::int16_t,
-                                      std::int16_t) {
-    Surface* s = control == Form1Control::scr_bkg    ? &m_.scene.scr_bkg
-                 : control == Form1Control::scr_work ? &m_.scene.scr_work
-                                                     : nullptr;
-    if (s && (s->width() != width || s->height() != height)) s->resize(width, height);
-}
-
-void X11Platform::form1_set_control_visible(Form1Control, bool) {}
-
 void X11Platform::form1_focus_picfocus() {
     if (!target_ || !form1_mapped_) return;
     ErrorTrap trap(display_);

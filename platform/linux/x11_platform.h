@@ -15,6 +15,7 @@
 #include "platform/linux/desktop_image.h"
 #include "platform/linux/run_settings.h"
 #include "platform/linux/x11_presenter.h"
+#include "saver/form1_design.h"
 #include "seam/platform.h"
 
 namespace pomu::x11 {
@@ -58,9 +59,6 @@ public:
     void form1_move(double left, double top, double width, double height) override;
     void form1_show() override;
     void form1_hide() override;
-    void form1_place_control(Form1Control control, std::int16_t width, std::int16_t height, std::int16_t left,
-                             std::int16_t top) override;
-    void form1_set_control_visible(Form1Control control, bool visible) override;
     void form1_focus_picfocus() override;
     void form1_set_pointer(Form1Pointer pointer) override;
     void form1_set_timer_interval(std::int32_t interval_ms) override;
@@ -120,7 +118,7 @@ private:
     bool pointer_grabbed_ = false;
     Cursor blank_ = 0;
     bool pointer_invisible_ = false;
-    std::int32_t timer_interval_ms_ = 50;
+    std::int32_t timer_interval_ms_ = kTimer1StoredIntervalMs;
     bool host_missing_ = false;
 };
 

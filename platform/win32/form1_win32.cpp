@@ -16,6 +16,7 @@
 #include "assets/pictures.h"
 #include "platform/win32/resource.h"
 #include "platform/win32/win32_platform.h"
+#include "saver/form1_design.h"
 #include "saver/saver.h"
 
 namespace pomu::win32 {
@@ -25,7 +26,6 @@ namespace {
 constexpr wchar_t kForm1Class[] = L"pomuSaverForm1";
 constexpr wchar_t kFocusClass[] = L"pomuSaverFocus";
 constexpr UINT_PTR kTimer1Id = 1;
-constexpr UINT kTimer1StoredInterval = 50;  // ms, until the saver start gives tick_interval
 constexpr DWORD kHostLookMs = 100;  // the preview looks for its host's window ten times a second
 
 HWND as_hwnd(std::int32_t handle) { return reinterpret_cast<HWND>(static_cast<std::intptr_t>(handle)); }
@@ -432,11 +432,10 @@ void Win32Platform::form1_load() {
                               nullptr, nullptr, instance_, nullptr);
     if (!w->hwnd) return;
     SetWindowLongPtrW(w->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w.get()));
-    // picfocus starts left of the client area, where the saver start puts it
-    // too: the preview, which never places it, must not show it.
-    w->picfocus = CreateWindowExW(0, kFocusClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, -50, 0, 30,
-                                  30, w->hwnd, nullptr, instance_, nullptr);
-    SetTimer(w->hwnd, kTimer1Id, kTimer1StoredInterval, nullptr);
+    w->picfocus = CreateWindowExW(0, kFocusClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER,
+                                  kPicfocusRect.x, kPicfocusRect.y, kPicfocusRect.w, kPicfocusRect.h, w->hwnd,
+                                  nullptr, instance_, nullptr);
+    SetTimer(w->hwnd, kTimer1Id, static_cast<UINT>(kTimer1StoredIntervalMs), nullptr);
     form1_ = std::move(w);
 }
 
@@ -457,19 +456,6 @@ void Win32Platform::form1_show() {
 
 void Win32Platform::form1_hide() {
     if (form1_ && form1_->hwnd) ShowWindow(form1_->hwnd, SW_HIDE);
-}
-
-void Win32Platform::form1_place_control(Form1Control control, std::int16_t width, std::int16_t height,
-                                        std::int16_t left, std::int16_t top) {
-    // scr_bkg and scr_work are the portable scene's surfaces; only picfocus
-    // is a window of its own.
-    if (control == Form1Control::picfocus && form1_ && form1_->picfocus)
-        SetWindowPos(form1_->picfocus, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void Win32Platform::form1_set_control_visible(Form1Control control, bool visible) {
-    if (control == Form1Control::picfocus && form1_ && form1_->picfocus)
-        ShowWindow(form1_->picfocus, visible ? SW_SHOWNA : SW_HIDE);
 }
 
 void Win32Platform::form1_focus_picfocus() {

@@ -670,10 +670,8 @@ void Win32Platform::open_settings_dialog(frmSet& dialog) {
         }
         SetWindowSubclass(c, control_proc, kSubclassId, reinterpret_cast<DWORD_PTR>(w.get()));
     }
-    // What lies in front: the two check boxes over their frames' top edges,
-    // and Picture2 over Picture1.
-    for (SetControl front : {SetControl::Check3, SetControl::Check2, SetControl::Picture2})
-        SetWindowPos(w->window_of(front), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (const InFront& layer : kInFront)
+        SetWindowPos(w->window_of(layer.front), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     settings_ = std::move(w);
     SettingsWindow& sw = *settings_;
@@ -682,8 +680,10 @@ void Win32Platform::open_settings_dialog(frmSet& dialog) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
     SetForegroundWindow(hwnd);
-    // The first place in the tab order has the focus.
-    SetFocus(sw.window_of(SetControl::Check1));
+    // The focus goes where Tab from the form itself would take it: the
+    // first place of the tab order that can take it.
+    if (const std::optional<SetControl> first = sw.model->next_focus(std::nullopt, false))
+        SetFocus(sw.window_of(*first));
 }
 
 }  // namespace pomu::win32

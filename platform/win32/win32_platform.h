@@ -75,9 +75,6 @@ public:
     void form1_move(double left, double top, double width, double height) override;
     void form1_show() override;
     void form1_hide() override;
-    void form1_place_control(Form1Control control, std::int16_t width, std::int16_t height, std::int16_t left,
-                             std::int16_t top) override;
-    void form1_set_control_visible(Form1Control control, bool visible) override;
     void form1_focus_picfocus() override;
     void form1_set_pointer(Form1Pointer pointer) override;
     void form1_set_timer_interval(std::int32_t interval_ms) override;
