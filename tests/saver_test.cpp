@@ -110,7 +110,7 @@ TEST(SaverStart, FirstCursorSampleWaitsForTheParkedCursor) {
         EXPECT_EQ(m.samples.last_cursor, r.sample) << r.name;
         // The caret is sampled once, before the cursor; the scene starts after.
         const auto caret = std::find(fake.calls.begin(), fake.calls.end(), "get_caret_pos");
-        const auto present = std::find(fake.calls.begin(), fake.calls.end(), "form1_present");
+        const auto present = std::find(fake.calls.begin(), fake.calls.end(), "form1_update_framebuffer");
         EXPECT_LT(caret, std::find(fake.calls.begin(), fake.calls.end(), "get_cursor_pos")) << r.name;
         EXPECT_EQ(std::count(fake.calls.begin(), present, std::string("get_caret_pos")), 1) << r.name;
         // The first tick, the cursor untouched, does not wake.
