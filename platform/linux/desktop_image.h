@@ -4,27 +4,25 @@
 // allow neither). It runs as a child process, started without a shell from
 // the absolute path that $PATH gives (the daemon puts its hacks' folder
 // there), and is polled, never waited for: the bears walk on meanwhile.
-// Xlib and POSIX only.
+// Xlib and POSIX only; the process itself is a HelperProcess.
 #pragma once
 
 #include <X11/Xlib.h>
-#include <sys/types.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
 
 #include "pixels/surface.h"
+#include "platform/linux/helper_process.h"
 
 namespace pomu::x11 {
 
-// The helper's absolute path from $PATH (`path_variable`; relative entries
-// are skipped), or empty when it is in none of its folders.
-std::string find_on_path(const std::string& name, const char* path_variable);
+using linux_process::find_on_path;
 
 class DesktopImage {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = linux_process::HelperProcess::Clock;
     // How long the helper may take before it is stopped and the background
     // stays black.
     static constexpr std::chrono::seconds kTimeLimit{10};
@@ -45,15 +43,14 @@ public:
     bool read(Visual* visual, Surface& picture);
 
 private:
-    DesktopImage(Display* display, Pixmap pixmap, int width, int height, pid_t pid);
-    void stop();
+    DesktopImage(Display* display, Pixmap pixmap, int width, int height,
+                 std::unique_ptr<linux_process::HelperProcess> helper);
 
     Display* display_;
     Pixmap pixmap_;
     int width_;
     int height_;
-    pid_t pid_;  // 0 once reaped
-    Clock::time_point started_;
+    std::unique_ptr<linux_process::HelperProcess> helper_;
 };
 
 }  // namespace pomu::x11

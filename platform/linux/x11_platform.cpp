@@ -514,48 +514,14 @@ void X11Platform::copy_root(Surface& dst, std::int32_t src_x, std::int32_t src_y
     blit(dst, 0, 0, dst.width(), dst.height(), root_picture_, src_x, src_y, RasterOp::srccopy);
 }
 
-// A screen-saver host that may show the desktop puts a picture of it on the
-// window it gives, as the pixmap property _SCREENSAVER_SCREENSHOT. Without
-// it the background stays black.
-void X11Platform::copy_screenshot(Surface& dst, std::int32_t src_x, std::int32_t src_y) {
-    const Atom prop = XInternAtom(display_, "_SCREENSAVER_SCREENSHOT", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    Pixmap pixmap = 0;
-    {
-        ErrorTrap trap(display_);
-        if (XGetWindowProperty(display_, target_, prop, 0, 1, False, XA_PIXMAP, &type, &format, &n, &after, &data) ==
-                Success &&
-            data && type == XA_PIXMAP && format == 32 && n == 1)
-            pixmap = static_cast<Pixmap>(*reinterpret_cast<unsigned long*>(data));
-        if (data) XFree(data);
-    }
-    if (!pixmap) return;
-    Window r = 0;
-    int x = 0, y = 0;
-    unsigned w = 0, h = 0, border = 0, depth = 0;
-    {
-        ErrorTrap trap(display_);
-        if (!XGetGeometry(display_, pixmap, &r, &x, &y, &w, &h, &border, &depth) || trap.failed()) return;
-    }
-    const Rect part = intersect({src_x, src_y, dst.width(), dst.height()},
-                                {0, 0, static_cast<int>(w), static_cast<int>(h)});
-    if (part.empty()) return;
-    Surface piece(part.w, part.h);
-    Visual* v = static_cast<int>(depth) == depth_ ? visual_ : DefaultVisual(display_, screen_);
-    if (!read_pixels(display_, pixmap, v, part.x, part.y, part.w, part.h, piece)) return;
-    blit(dst, part.x - src_x, part.y - src_y, part.w, part.h, piece, 0, 0, RasterOp::srccopy);
-}
-
 // The daemon's helper puts on a pixmap what the user's preferences allow
 // as the desktop (a screenshot, an image file, colour bars). It runs beside
-// the bears, which start over black; failing, it leaves the background black.
+// the bears, which start over black; failing, or not there at all, it leaves
+// the background black. A hack never reads the screen or the host's
+// screenshot itself: that would show the desktop to a user who chose not to.
 void X11Platform::start_desktop_image(int width, int height) {
     const std::string helper = find_on_path("xscreensaver-getimage", std::getenv("PATH"));
     if (helper.empty()) return;
-    desktop_from_helper_ = true;
     std::string why;
     desktop_image_ = DesktopImage::start(display_, target_, width, height, depth_, helper, why);
     if (!desktop_image_) report("pomusaver: no picture of the desktop (" + why + "); the background stays black");
@@ -566,6 +532,9 @@ void X11Platform::poll_desktop_image() {
     switch (desktop_image_->poll(DesktopImage::Clock::now(), why)) {
         case DesktopImage::State::running: return;
         case DesktopImage::State::done:
+            // The picture replaces the whole background. Shadows stamped into
+            // it before were black on black and cannot be told apart, so they
+            // go; those of the ticks from now on are stamped over the picture.
             if (desktop_image_->read(visual_, helper_picture_)) {
                 capture_desktop(m_.scene.scr_bkg, 0, 0);
                 m_.scene.changes.invalidate_all();
@@ -580,13 +549,13 @@ void X11Platform::poll_desktop_image() {
     desktop_image_.reset();
 }
 
+// A hack's desktop is the helper's picture (none yet: black); every other
+// run reads the screen.
 void X11Platform::capture_desktop(Surface& dst, std::int32_t src_x, std::int32_t src_y) {
-    if (role_ != Role::hack)
-        copy_root(dst, src_x, src_y);
-    else if (desktop_from_helper_)
+    if (role_ == Role::hack)
         blit(dst, 0, 0, dst.width(), dst.height(), helper_picture_, src_x, src_y, RasterOp::srccopy);
     else
-        copy_screenshot(dst, src_x, src_y);
+        copy_root(dst, src_x, src_y);
 }
 
 bool X11Platform::get_window_rect(std::int32_t window, Rect32& rect) {

@@ -81,7 +81,6 @@ private:
     // Handles one event; true when the run is to end.
     bool handle(const XEvent& e);
     void copy_root(Surface& dst, std::int32_t src_x, std::int32_t src_y);
-    void copy_screenshot(Surface& dst, std::int32_t src_x, std::int32_t src_y);
     void start_desktop_image(int width, int height);
     void poll_desktop_image();
     void try_grabs();
@@ -105,9 +104,8 @@ private:
     bool root_taken_ = false;
     Surface root_picture_;  // the screen as it was at the first capture
     // A hack's desktop: the daemon's helper while it runs, and the picture
-    // it gave. Without the helper on $PATH, the host's screenshot property.
+    // it gave.
     std::unique_ptr<DesktopImage> desktop_image_;
-    bool desktop_from_helper_ = false;
     Surface helper_picture_;  // empty until the helper gave one: black
 
     // Form1 (the system's switches).

@@ -1,5 +1,6 @@
 # The Linux program as a hack, in a window that a host stand-in made: it
-# draws there (over the host's picture of the desktop), lives through input,
+# draws there (over the picture that a stand-in for the daemon's picture
+# helper gives), lives through input,
 # follows the window down to 100 x 60 and up to 3840 x 2160 without an X
 # error, and ends within a second on SIGTERM leaving nothing behind; it ends
 # too when the host destroys the window. Both ways of presenting: shared
@@ -9,6 +10,9 @@
 e2e_init linux_hack_window
 x11_init
 start_xvfb 1024x768x24
+# The daemon's picture helper, found on $PATH: it paints the desktop colour.
+stand_in_getimage "$E2E_OUT/bin"
+export PATH="$E2E_OUT/bin:$PATH"
 
 start_hack() {  # start_hack ERRFILE options...
     local err=$1
@@ -20,6 +24,10 @@ start_hack() {  # start_hack ERRFILE options...
     alive "$PID"
 }
 over_desktop() { [ "$(colour_pixels "$1" 3366CC)" -ge "$2" ]; }
+over_desktop_now() {  # over_desktop_now NAME MIN: a fresh picture of the host's window
+    xwd -id "$HOST_WID" -silent | convert xwd:- "$E2E_OUT/$1.png"
+    over_desktop "$E2E_OUT/$1.png" "$2"
+}
 no_children() { [ -z "$(pgrep -P "$1")" ]; }
 no_segments() { [ "$(shm_segments_of "$1")" -eq 0 ]; }
 
@@ -27,11 +35,11 @@ for presenter in shm plain; do
     opt=""
     [ "$presenter" = plain ] && opt=--no-shm
     err="$E2E_OUT/err-$presenter.txt"
-    check "[$presenter] a host window" start_host 640x480 --screenshot 3366cc
+    check "[$presenter] a host window" start_host 640x480
     check "[$presenter] the hack starts in it" start_hack "$err" --window-id "$HOST_WID" --background 1 $opt
     check "[$presenter] it draws bears there" wait_for_bears 10 "$E2E_OUT/$presenter-1.png" "$HOST_WID"
-    check "[$presenter] over the host's picture of the desktop" over_desktop "$E2E_OUT/$presenter-1.png" 150000
-    check "[$presenter] it has no children" no_children "$PID"
+    check "[$presenter] over the helper's picture of the desktop" wait_for 10 over_desktop_now "$presenter-1" 150000
+    check "[$presenter] its helper ended, and it has no children" wait_for 5 no_children "$PID"
 
     # Input is the host's business: the hack neither ends nor grabs.
     xdotool mousemove 100 100 sleep 0.1 mousemove 300 200 click 1 key a key Escape key q
@@ -78,7 +86,7 @@ stop_host
 
 # --root draws in the window that $XSCREENSAVER_WINDOW names, in decimal too.
 for form in hex decimal; do
-    check "[$form] a host window" start_host 400x300 --screenshot 3366cc
+    check "[$form] a host window" start_host 400x300
     wid=$HOST_WID
     [ "$form" = decimal ] && wid=$((HOST_WID))
     XSCREENSAVER_WINDOW=$wid check "[$form] the hack starts with --root" start_hack "$E2E_OUT/err-root.txt" --root --background 1

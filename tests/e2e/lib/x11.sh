@@ -69,6 +69,18 @@ shm_segments_of() {  # shm_segments_of PID
 
 is_empty_file() { [ ! -s "$1" ]; }
 
+# A stand-in for XScreenSaver's picture helper in folder DIR (put DIR first
+# on $PATH): a shell script of BODY, run as
+#   xscreensaver-getimage --display DISPLAY WINDOW PIXMAP
+# With no BODY it paints the pixmap #3366CC, the tests' desktop colour.
+stand_in_getimage() {  # stand_in_getimage DIR [BODY]
+    local body=${2:-}
+    [ -n "$body" ] || body="exec '$X11_HOST' --paint \"\$4\" 3366cc"
+    mkdir -p "$1"
+    printf '#!/bin/sh\n%s\n' "$body" >"$1/xscreensaver-getimage"
+    chmod 755 "$1/xscreensaver-getimage"
+}
+
 # Starts the host stand-in (x11_host) with its commands on fd 7; sets
 # HOST_PID and HOST_WID.
 start_host() {  # start_host WxH [--fill RRGGBB] [--screenshot RRGGBB]

@@ -10,6 +10,9 @@
 //                outside the visual's colours are not all set)
 //   x11_host --close ID
 // asks the window ID to close, as a window manager does (WM_DELETE_WINDOW).
+//   x11_host --paint DRAWABLE RRGGBB
+// fills a window or pixmap with the colour, as a stand-in for a screen-saver
+// daemon's picture helper.
 // X errors are printed to stderr.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -49,6 +52,21 @@ int main(int argc, char** argv) {
         e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
         e.xclient.data.l[1] = CurrentTime;
         XSendEvent(d, target, False, NoEventMask, &e);
+        XSync(d, False);
+        XCloseDisplay(d);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--paint") == 0 && argc >= 4) {
+        const Drawable target = std::strtoul(argv[2], nullptr, 0);
+        Window r = 0;
+        int x = 0, y = 0;
+        unsigned pw = 0, ph = 0, border = 0, depth = 0;
+        if (!XGetGeometry(d, target, &r, &x, &y, &pw, &ph, &border, &depth)) return 1;
+        XGCValues v{};
+        v.foreground = static_cast<unsigned long>(std::strtol(argv[3], nullptr, 16));  // a 24-bit TrueColor screen
+        GC gc = XCreateGC(d, target, GCForeground, &v);
+        XFillRectangle(d, target, gc, 0, 0, pw, ph);
+        XFreeGC(d, gc);
         XSync(d, False);
         XCloseDisplay(d);
         return 0;
