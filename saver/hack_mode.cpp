@@ -10,6 +10,7 @@
 #include "saver/saver.h"
 #include "scene/bears.h"
 #include "scene/scene.h"
+#include "state/display_scale.h"
 
 namespace pomu {
 namespace {
@@ -94,7 +95,8 @@ void draw_frame_rate(Module1& m, Platform& platform) {
     char text[24];
     std::snprintf(text, sizeof text, "FPS: %d.%d", f.tenths / 10, f.tenths % 10);
     Surface& work = m.scene.scr_work;
-    const Rect box = stamp_text(work, text, work.height() >= 480 ? 2 : 1);
+    const std::int32_t k = display_scale(m.area);
+    const Rect box = stamp_text(work, text, k * (work.height() / k >= 480 ? 2 : 1));
     if (box.empty()) return;
     // Drawn between ticks: the next tick puts the background back there
     // before the box is written again.

@@ -104,6 +104,11 @@ TEST(HackCommandLine, FlagsForTheDisplay) {
     EXPECT_TRUE(parse(split("--no-shm")).no_shm);
     EXPECT_EQ(parse(split("--geometry =300x200+5+6")).geometry, "=300x200+5+6");
     EXPECT_EQ(parse(split("--display :7")).display, ":7");
+    EXPECT_EQ(parse(split("--scale 3")).scale, 3);
+    EXPECT_EQ(parse(split("--root")).scale, 0);  // from the display
+    EXPECT_EQ(parse(split("--scale 16")).scale, 16);
+    EXPECT_EQ(parse(split("--scale 17")).run, LineRun::error);
+    EXPECT_EQ(parse(split("--scale -1")).run, LineRun::error);
 }
 
 TEST(HackCommandLine, Geometries) {

@@ -9,6 +9,7 @@
 
 #include "options/options.h"
 #include "saver/hack_mode.h"
+#include "state/display_scale.h"
 
 namespace pomu {
 
@@ -131,6 +132,9 @@ constexpr OptionRow kRows[] = {
      "present with plain images, never shared memory"},
     {"fps", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.show_fps = true; }, OptionGroup::display,
      "draw the frame rate in the bottom-left corner"},
+    {"scale", ArgKind::integer, "N", 0, kMaxDisplayScale,
+     [](Line& l, const Value& v) { l.scale = static_cast<std::int16_t>(v.number); }, OptionGroup::display,
+     "draw each pixel of the bears as N x N; 0 (the default) from the display's Xft.dpi, 96 where unset"},
     // The recorder.
     {"record", ArgKind::text, "FILE.gif", 0, 0, [](Line& l, const Value& v) { l.record_file = v.text; },
      OptionGroup::recorder, "record an animated GIF, without a display"},

@@ -59,6 +59,7 @@ struct HackCommandLine {
     std::optional<std::string> display;
     bool no_shm = false;           // present with plain images even where shared memory is offered
     bool show_fps = false;         // draw the frame rate in a corner
+    std::int16_t scale = 0;        // display pixels a side of a bear's pixel; 0: from the display's dpi
     OptionOverrides overrides;
 
     // The recorder.

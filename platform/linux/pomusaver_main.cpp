@@ -3,6 +3,7 @@
 // window, or a window of its own. A run that a signal ends cleans up and then
 // ends by that signal, as a screen-saver daemon expects of its hacks.
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
 #include <chrono>
 #include <csignal>
@@ -19,11 +20,36 @@
 #include "platform/linux/x11_errors.h"
 #include "platform/linux/x11_platform.h"
 #include "saver/hack_mode.h"
+#include "state/display_scale.h"
 #include "state/module1.h"
 
 #ifndef POMU_VERSION
 #define POMU_VERSION "unknown"
 #endif
+
+namespace {
+
+// The display's dots per inch as the desktop sets them for its fonts (the
+// Xft.dpi resource), or 96 where nothing says otherwise.
+double display_dpi(Display* display) {
+    double dpi = 96.0;
+    const char* resources = XResourceManagerString(display);
+    if (!resources) return dpi;
+    XrmInitialize();
+    XrmDatabase db = XrmGetStringDatabase(resources);
+    if (!db) return dpi;
+    char* type = nullptr;
+    XrmValue value{};
+    if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+        char* end = nullptr;
+        const double d = std::strtod(value.addr, &end);
+        if (end != value.addr && d > 0) dpi = d;
+    }
+    XrmDestroyDatabase(db);
+    return dpi;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace pomu;
@@ -59,6 +85,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         auto m = std::make_unique<Module1>();
+        // On a dense display the bears are drawn larger, as its fonts are.
+        m->area.display_scale = line.scale > 0 ? line.scale : display_scale_for_dpi(display_dpi(display));
         if (line.show_fps) {
             // The platform's clock reads the steady clock.
             using Period = std::chrono::steady_clock::period;

@@ -381,6 +381,7 @@ int run_recorder(const HackCommandLine& line) {
                   : static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     auto m_owner = std::make_unique<Module1>();
     Module1& m = *m_owner;
+    m.area.display_scale = line.scale > 0 ? line.scale : 1;  // no display: its dpi is taken as 96
     GifWriter gif;
     RecorderPlatform platform(line, seed, gif);
     if (!line.desktop_file.empty()) {

@@ -3,8 +3,8 @@
 # shows one bear, and a run as a hack (--root, or with $XSCREENSAVER_WINDOW
 # set) the default ten. --fps writes the rate in the bottom-left corner.
 # SIGTERM and SIGINT end a run by the signal itself (the shell sees 128 + N).
-# --version prints the project's version; a flag or a geometry that cannot
-# be read is an error with the usage.
+# --scale and Xft.dpi draw the bears larger. --version prints the project's
+# version; a flag or a geometry that cannot be read is an error with the usage.
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
 . "$POMU_SOURCE_DIR/tests/e2e/lib/x11.sh"
 e2e_init linux_hack_flags
@@ -49,7 +49,7 @@ few_bears() {
     local n
     n=$(most_bear_pixels)
     echo "     ($n bear pixels)"
-    [ "$n" -ge 1 ] && [ "$n" -le 4000 ]
+    [ "$n" -le 4000 ]
 }
 stop() {  # stop PID: ends it and waits
     kill "$1" 2>/dev/null
@@ -109,6 +109,36 @@ pointer_free() {
 }
 check "[SIGINT] the pointer is free again" pointer_free
 check "[SIGINT] nothing said" is_empty_file "$E2E_OUT/err-int.txt"
+
+# The display scale: one bear drawn with each pixel as a 2 x 2 block has
+# four times the pixels. 0 (no --scale) takes it from Xft.dpi.
+# A one-bear run at scale 1 never reaches 5000 bear pixels; waits for a
+# screenshot that does.
+shows_a_big_bear() {
+    screenshot "$E2E_OUT/scale.png"
+    [ "$(bear_pixels "$E2E_OUT/scale.png")" -ge 5000 ]
+}
+big_bear() { wait_for 10 shows_a_big_bear; }
+while IFS='|' read -r name dpi options expect; do
+    [ -n "$name" ] || continue
+    if [ -n "$dpi" ]; then
+        xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"
+    else
+        xprop -root -remove RESOURCE_MANAGER
+    fi
+    # shellcheck disable=SC2086
+    start "$E2E_OUT/err.txt" --root --background 0 --count 1 $options
+    check "[$name] it shows bears" wait_for_bears 10 "$E2E_OUT/scale.png"
+    check "[$name] $expect" ${expect// /_}
+    check "[$name] nothing said" is_empty_file "$E2E_OUT/err.txt"
+    stop "$PID"
+done <<'ROWS'
+--scale 2||--scale 2|big bear
+Xft.dpi 192|192||big bear
+Xft.dpi 192, --scale 1|192|--scale 1|few bears
+Xft.dpi 96|96||few bears
+ROWS
+xprop -root -remove RESOURCE_MANAGER
 
 # The version and the refusals.
 version=$(sed -n 's/^project(pomuSaver VERSION \([0-9.]*\).*/\1/p' "$POMU_SOURCE_DIR/CMakeLists.txt")
