@@ -43,6 +43,24 @@ check "120 PNG frames" png_count
 check "the PNG frames show bears" shows_bears "$E2E_OUT/frames/frame_000100.png" 1500
 check "the GIF is the same with or without them" same "$E2E_OUT/a.gif" "$E2E_OUT/d.gif"
 
+# The bears at scale 2: the scene is the size / 2 and each of its pixels a
+# 2 x 2 square, so over black a 480x270 recording at --scale 2 is the 240x135
+# recording at scale 1 with every pixel doubled.
+scaled_pair() {
+    "$POMUSAVER" --record "$E2E_OUT/s1.gif" --frames 60 --size 240x135 --count 6 --seed 5 --background 0 \
+        --png-frames "$E2E_OUT/s1" >/dev/null 2>>"$E2E_OUT/err.txt" &&
+    "$POMUSAVER" --record "$E2E_OUT/s2.gif" --frames 60 --size 480x270 --count 6 --seed 5 --background 0 \
+        --scale 2 --png-frames "$E2E_OUT/s2" >/dev/null 2>>"$E2E_OUT/err.txt"
+}
+check "a recording at scale 1 and one at scale 2" scaled_pair
+doubled() {  # doubled FRAME
+    convert "$E2E_OUT/s1/$1" -scale 200% "$E2E_OUT/s1-doubled.png" &&
+    [ "$(compare -metric AE "$E2E_OUT/s1-doubled.png" "$E2E_OUT/s2/$1" null: 2>&1)" = 0 ]
+}
+check "a frame at scale 2 shows bears" shows_bears "$E2E_OUT/s2/frame_000050.png" 4000
+check "a frame at scale 2 is the frame at scale 1 doubled" doubled frame_000050.png
+check "and so is the last one" doubled frame_000059.png
+
 # A desktop picture as the background (background 1), in PNG and in PPM.
 convert -size 480x270 xc:'#3366CC' "$E2E_OUT/desk.png"
 convert -size 480x270 xc:"#3366CC" -depth 16 "$E2E_OUT/desk.ppm"
@@ -65,6 +83,8 @@ check "an unknown option" refused --record "$E2E_OUT/x.gif" --frames 2 --size 8x
 check "a size too large" refused --record "$E2E_OUT/x.gif" --frames 2 --size 9000x8
 check "no frames" refused --record "$E2E_OUT/x.gif" --size 8x8
 check "a count of 16" refused --record "$E2E_OUT/x.gif" --frames 2 --size 8x8 --count 16
+check "a scale of 17" refused --record "$E2E_OUT/x.gif" --frames 2 --size 8x8 --scale 17
+check "--scale without --record" refused --scale 2
 missing_desktop() {
     "$POMUSAVER" --record "$E2E_OUT/x.gif" --frames 2 --size 8x8 --desktop "$E2E_OUT/none.png" 2>"$E2E_OUT/refused.txt" >/dev/null
     [ "$?" -ne 0 ] && grep -q 'none.png' "$E2E_OUT/refused.txt"
