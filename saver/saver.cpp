@@ -157,6 +157,8 @@ void start_saver(Module1& m, Platform& platform) {
     platform.form1_set_timer_interval(m.options.tick_interval);
     platform.form1_show();
     platform.form1_set_topmost();
+    platform.form1_take_foreground();
+    m.saver.started = true;
 }
 
 void saver_tick(Module1& m, Platform& platform, std::int16_t tick_cause) {
@@ -199,6 +201,10 @@ void Form_Click(Module1& m, Platform& platform) {
 
 void picfocus_KeyDown(Module1& m, Platform& platform) {
     if (m.area.saver_active == kTrue) saver_tick(m, platform, 1);
+}
+
+void Form_Deactivate(Module1& m, Platform& platform) {
+    if (m.area.saver_active == kTrue && m.saver.started) saver_tick(m, platform, 1);
 }
 
 }  // namespace pomu

@@ -32,4 +32,11 @@ void Timer1_Timer(Module1& m, Platform& platform);
 void Form_Click(Module1& m, Platform& platform);
 void picfocus_KeyDown(Module1& m, Platform& platform);
 
+// Form1 lost the activation to another program. Once the saver's start has
+// ended that is a wake, like a key: whatever took the foreground would take
+// the keys too, and the saver would run on without a way to reach it. While
+// the start prepares Form1 and while a password check is open it changes
+// nothing.
+void Form_Deactivate(Module1& m, Platform& platform);
+
 }  // namespace pomu

@@ -111,6 +111,9 @@ public:
     // Top-most over every window that is not, keeping place, size and
     // activation, and shown (SetWindowPos with HWND_TOPMOST and 0x0053).
     virtual void form1_set_topmost() = 0;
+    // Form1 takes the foreground from whatever program was in front, and
+    // picfocus the keyboard focus, so that keys reach the saver.
+    virtual void form1_take_foreground() = 0;
 
     // Form1 as a child window of `host`: its style gains WS_CHILD (read, OR,
     // write back), then it is re-parented.

@@ -77,9 +77,12 @@ struct Samples {
     Point16 last_cursor;
 };
 
-// The running saver's own state across ticks: a password check is open, so
-// ticks, clicks and keys that arrive meanwhile are dropped.
+// The running saver's own state across ticks: the start has ended (events
+// that the start itself causes, such as Form1 losing the activation while it
+// is prepared, wake nothing); a password check is open, so ticks, clicks and
+// keys that arrive meanwhile are dropped.
 struct SaverRun {
+    bool started = false;
     bool password_check_open = false;
 };
 

@@ -53,7 +53,13 @@ public:
     std::optional<Rect32> clip;          // the cursor trap in force
     Form1Pointer pointer = Form1Pointer::platform_default;
 
-    void log(std::string line) { calls.push_back(std::move(line)); }
+    // Called with each call's line as it is made, to look at the state then.
+    std::function<void(const std::string&)> on_call;
+
+    void log(std::string line) {
+        if (on_call) on_call(line);
+        calls.push_back(std::move(line));
+    }
 
     bool find_top_level_window(std::string_view caption) override {
         log("find_top_level_window " + std::string(caption));
@@ -125,6 +131,7 @@ public:
         log("form1_set_timer_interval " + std::to_string(interval_ms));
     }
     void form1_set_topmost() override { log("form1_set_topmost"); }
+    void form1_take_foreground() override { log("form1_take_foreground"); }
     // The framebuffer lives in `framebuffer`, lent to the picture as a
     // platform lends its image, and `presented` is what the window shows:
     // only what an update names reaches it.

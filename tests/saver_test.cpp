@@ -67,6 +67,7 @@ TEST(SaverStart, SetUpAndStartRunInTheirOrder) {
         "form1_set_timer_interval 20",                    // the timer started
         "form1_show",                                     // shown
         "form1_set_topmost",                              // over every other window
+        "form1_take_foreground",                          // in front, the keys its own
     };
     EXPECT_EQ(fake.calls, expected);
     EXPECT_EQ(m.area.win_left, 0);
@@ -256,6 +257,51 @@ TEST(SaverTick, WakeRuleByMouseMode) {
         // Whatever happened, the bears moved on by one frame first.
         EXPECT_EQ(s.fake.calls.front(), "form1_update_framebuffer") << r.name;
     }
+}
+
+// Losing the activation to another program wakes the saver like a key once
+// its start has ended: a frame, then the password check. Before that (Form1 is
+// shown and hidden while it is prepared), in the preview and while a check is
+// open it changes nothing.
+TEST(SaverHandlers, LosingTheActivationWakesLikeAKey) {
+    struct Row {
+        const char* name;
+        std::int16_t saver_active;
+        bool started;
+        bool check_open;
+        std::size_t frames, checks;
+    };
+    const Row rows[] = {
+        {"while the saver runs", kTrue, true, false, 1, 1},
+        {"during the start", kTrue, false, false, 0, 0},
+        {"in the preview", kFalse, true, false, 0, 0},
+        {"while a password check is open", kTrue, true, true, 0, 0},
+    };
+    for (const Row& r : rows) {
+        RunningSaver s(1);  // mouse_mode 1: not a movement, a wake of its own
+        s.fake.password_result = 0;
+        s.m.area.saver_active = r.saver_active;
+        s.m.saver.started = r.started;
+        s.m.saver.password_check_open = r.check_open;
+        Form_Deactivate(s.m, s.fake);
+        EXPECT_EQ(s.fake.calls_starting("form1_update_framebuffer").size(), r.frames) << r.name;
+        EXPECT_EQ(s.checks(), r.checks) << r.name;
+    }
+}
+
+// The start itself leaves the saver started, and only at its very end.
+TEST(SaverStart, IsStartedOnlyOnceShownInFront) {
+    FakePlatform fake;
+    Module1 m;
+    m.options = default_options();
+    m.area.saver_active = kTrue;
+    bool started_when_shown = true;
+    fake.on_call = [&](const std::string& call) {
+        if (call == "form1_show" || call == "form1_hide") started_when_shown &= !m.saver.started;
+    };
+    saver_setup(m, fake);
+    EXPECT_TRUE(started_when_shown) << "started while Form1 was still being prepared";
+    EXPECT_TRUE(m.saver.started);
 }
 
 TEST(SaverTick, PasswordLettingGoLiftsTheTrapThenEnds) {

@@ -310,6 +310,7 @@ public:
     void form1_set_pointer(Form1Pointer) override {}
     void form1_set_timer_interval(std::int32_t) override {}
     void form1_set_topmost() override {}
+    void form1_take_foreground() override {}
     // The picture keeps its own pixels; each update is a frame of the file.
     void form1_create_framebuffer(Surface& picture, std::int32_t width, std::int32_t height) override {
         picture.resize(width, height);

@@ -467,6 +467,12 @@ void X11Platform::form1_set_topmost() {
     try_grabs();
 }
 
+// On X the full-screen saver holds the keyboard by its grab, which
+// form1_set_topmost took; this tries once more should it have failed.
+void X11Platform::form1_take_foreground() {
+    if (target_ && form1_mapped_) try_grabs();
+}
+
 // The scene draws its picture straight into the image the server reads,
 // where the screen's pixels are laid out as ours.
 void X11Platform::form1_create_framebuffer(Surface& picture, std::int32_t width, std::int32_t height) {

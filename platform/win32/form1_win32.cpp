@@ -213,6 +213,15 @@ struct Form1Window {
     void Timer1_Timer() { pomu::Timer1_Timer(platform->module(), *platform); }
     void Form_Click() { pomu::Form_Click(platform->module(), *platform); }
     void picfocus_KeyDown() { pomu::picfocus_KeyDown(platform->module(), *platform); }
+    // Once for each loss of the activation to another program; nothing while
+    // Form1 closes, which takes the activation away too.
+    void Form_Deactivate() {
+        if (activation_lost || closing) return;
+        activation_lost = true;
+        pomu::Form_Deactivate(platform->module(), *platform);
+    }
+    bool activation_lost = false;
+    bool closing = false;
 
     HCURSOR pointer() const { return custom_pointer && invisible ? invisible : LoadCursorW(nullptr, IDC_ARROW); }
 
@@ -239,6 +248,13 @@ struct Form1Window {
 void destroy_form1(Form1Window* w) { delete w; }
 
 namespace {
+
+// A window of this process (null is none): the activation that goes there
+// stays with the saver.
+bool of_this_process(HWND window) {
+    DWORD pid = 0;
+    return window && GetWindowThreadProcessId(window, &pid) && pid == GetCurrentProcessId();
+}
 
 Form1Window* form_of(HWND hwnd) { return reinterpret_cast<Form1Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
@@ -272,11 +288,23 @@ LRESULT CALLBACK form1_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case WM_ACTIVATEAPP:
+            if (wp) {
+                w->activation_lost = false;
+            } else {
+                w->Form_Deactivate();  // another program is in front now
+            }
+            break;
         case WM_ACTIVATE:
-            // The trap holds while the saver is in front, also where the
-            // system drops it when the foreground changes; the cursor goes
-            // back to where the start put it, once.
-            if (LOWORD(wp) != WA_INACTIVE) w->trap_again();
+            if (LOWORD(wp) != WA_INACTIVE) {
+                // The trap holds while the saver is in front, also where the
+                // system drops it when the foreground changes; the cursor
+                // goes back to where the start put it, once.
+                w->activation_lost = false;
+                w->trap_again();
+            } else if (!of_this_process(reinterpret_cast<HWND>(lp))) {
+                w->Form_Deactivate();
+            }
             break;
         case WM_SETFOCUS:
             // Keys reach the program only through picfocus.
@@ -302,15 +330,20 @@ LRESULT CALLBACK form1_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_QUERYENDSESSION:
             return TRUE;
         case WM_ENDSESSION:
-            if (wp) w->platform->clip_cursor(nullptr);
+            if (wp) {
+                w->closing = true;
+                w->platform->clip_cursor(nullptr);
+            }
             return 0;
         case WM_CLOSE:
+            w->closing = true;
             w->platform->clip_cursor(nullptr);
             DestroyWindow(hwnd);
             return 0;
         case WM_DESTROY:
             // With Form1 gone (closed, or destroyed with the preview's host)
             // nothing is left to run for.
+            w->closing = true;
             w->platform->clip_cursor(nullptr);
             KillTimer(hwnd, kTimer1Id);
             PostQuitMessage(0);
@@ -480,6 +513,12 @@ void Win32Platform::form1_set_topmost() {
     if (!form1_ || !form1_->hwnd) return;
     SetWindowPos(form1_->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     form1_->trap_again();
+}
+
+void Win32Platform::form1_take_foreground() {
+    if (!form1_ || !form1_->hwnd) return;
+    SetForegroundWindow(form1_->hwnd);
+    if (form1_->picfocus) SetFocus(form1_->picfocus);
 }
 
 // The scene draws its picture straight into Form1's DIB section.

@@ -79,6 +79,7 @@ public:
     void form1_set_pointer(Form1Pointer pointer) override;
     void form1_set_timer_interval(std::int32_t interval_ms) override;
     void form1_set_topmost() override;
+    void form1_take_foreground() override;
     void form1_create_framebuffer(Surface& picture, std::int32_t width, std::int32_t height) override;
     void form1_update_framebuffer(const Surface& picture, std::span<const Rect> changed) override;
     void form1_add_child_style() override;

@@ -1,9 +1,9 @@
 # The full-screen saver under Wine: a borderless top-most "SAVER Screen"
 # window over the whole screen with bears walking on black; a key, a click
 # or (in mouse mode 0) a movement ends it and frees the cursor; in mouse
-# mode 1 a movement does not; a second start is refused while it runs; a
-# start with the pointer far from the trap runs until input; WM_CLOSE and
-# WM_ENDSESSION free the cursor too.
+# mode 1 a movement does not; another window taking the foreground does; a
+# second start is refused while it runs; a start with the pointer far from
+# the trap runs until input; WM_CLOSE and WM_ENDSESSION free the cursor too.
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
 . "$POMU_SOURCE_DIR/tests/e2e/lib/wine.sh"
 e2e_init saver_windows
@@ -105,6 +105,19 @@ xdotool mousemove 262 288
 sleep 0.3
 xdotool mousemove 288 262
 check "moving the mouse ends it, as in mode 0" wait_for 10 saver_ended
+saver_stop
+
+# --- the keyboard stays with the saver -----------------------------------------------
+# Another program's window taking the foreground is a wake, like a key; in
+# mouse mode 1, so that no movement plays a part.
+check "the saver starts for another program in front" saver_start "kage mode" 0 "mouse mode" 1
+wine "$PROBE" foreground "SAVER Screen" >"$E2E_OUT/foreground.txt" 2>/dev/null
+fg=$(tr -d '\r' <"$E2E_OUT/foreground.txt")
+echo "$fg" | sed 's/^/  /'
+check "the saver had the foreground" [ "$(echo "$fg" | probe_value saver_was_in_front)" = 1 ]
+end_ms=$(echo "$fg" | probe_value end_ms)
+check "another window taking the foreground ends it within a second ($end_ms ms)" ms_within 1000 "$end_ms"
+check "the cursor is free after it" wait_for 10 cursor_free
 saver_stop
 
 # --- a clean start wherever the pointer was ---------------------------------------------

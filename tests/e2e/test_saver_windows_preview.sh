@@ -34,25 +34,25 @@ for kage in 0 3; do
     check "kage $kage: it is a child window of the host" [ "$(v child_is_child)$(v child_parent_is_host)" = 11 ]
     check "kage $kage: it belongs to the saver's process" [ "$(v child_of_saver)" = 1 ]
     check "kage $kage: it is captioned SAVER Screen" [ "$(v child_caption)" = "SAVER Screen" ]
-    check "kage $kage: it covers the host exactly" [ -n "$host_rect" ] && [ "$(v child_rect)" = "$host_rect" ]
+    covers_host() { [ -n "$host_rect" ] && [ "$(v child_rect)" = "$host_rect" ]; }
+    check "kage $kage: it covers the host exactly" covers_host
     check "kage $kage: the host is 152 x 112" [ "$host_rect" = "100 100 252 212" ]
     check "kage $kage: the preview is no top-level saver window" [ "$(v preview_top_level)" = 0 ]
     check "kage $kage: the preview keeps running while its host lives" [ "$(v saver_alive_before)" = 1 ]
     end_ms=$(v end_ms)
-    check "kage $kage: destroying the host ends the saver within a second ($end_ms ms)" \
-        [ -n "$end_ms" ] && [ "$end_ms" -ge 0 ] && [ "$end_ms" -le 1000 ]
+    check "kage $kage: destroying the host ends the saver within a second ($end_ms ms)" ms_within 1000 "$end_ms"
 done
 
 # A handle that names no window.
 wine "$PROBE" nowindow "$SCR_WIN" >"$E2E_OUT/nowindow.txt" 2>/dev/null
 end_ms=$(tr -d '\r' <"$E2E_OUT/nowindow.txt" | probe_value end_ms)
-check "a handle of no window ends the program at once ($end_ms ms)" \
-    [ -n "$end_ms" ] && [ "$end_ms" -ge 0 ] && [ "$end_ms" -le 5000 ]
+check "a handle of no window ends the program at once ($end_ms ms)" ms_within 5000 "$end_ms"
 for args in "/p 0" "/p"; do
     t0=$SECONDS
     timeout 20 wine "$POMU_SCR" $args >/dev/null 2>&1
     rc=$?
-    check "'$args' ends at once" [ "$rc" -eq 0 ] && [ $((SECONDS - t0)) -lt 10 ]
+    ended_at_once() { [ "$rc" -eq 0 ] && [ $((SECONDS - t0)) -lt 10 ]; }
+    check "'$args' ends at once" ended_at_once
 done
 
 # The password change: no window of the saver's own, and an end.

@@ -8,6 +8,10 @@ TRAP_RECT="250 250 300 300"
 # Prints the probe's value for KEY from "key=value" lines on stdin.
 probe_value() { tr -d '\r' | sed -n "s/^$1=//p" | head -n 1; }
 
+# VALUE is a number of milliseconds from 0 to LIMIT (a probe's -1 or nothing
+# is not). One command, so that check sees every part of the condition.
+ms_within() { [ -n "$2" ] && [ "$2" -ge 0 ] && [ "$2" -le "$1" ]; }  # ms_within LIMIT VALUE
+
 # Is a top-level window captioned "SAVER Screen" shown?
 saver_window_shown() {
     [ "$(wine "$PROBE" find "SAVER Screen" 2>/dev/null | probe_value visible)" = 1 ]

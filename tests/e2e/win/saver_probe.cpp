@@ -14,6 +14,10 @@
 //                                    clip rectangle at the moment it ends
 //   saver_probe close CAPTION        asks that top-level window to close (WM_CLOSE)
 //   saver_probe endsession CAPTION   tells that window the session ends (WM_ENDSESSION)
+//   saver_probe foreground CAPTION   a window of its own takes the foreground from
+//                                    that top-level window; reports whether it is
+//                                    in front and how long that window's process
+//                                    took to end afterwards (end_ms; -1 after 10 s)
 #include <windows.h>
 
 #include <cstdio>
@@ -284,6 +288,37 @@ int cmd_message(const wchar_t* caption, bool close) {
     return 0;
 }
 
+int cmd_foreground(const wchar_t* caption) {
+    HWND saver = FindWindowW(nullptr, caption);
+    out("found", saver ? 1 : 0);
+    if (!saver) return 1;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(saver, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    out("saver_was_in_front", GetForegroundWindow() == saver ? 1 : 0);
+    HWND w = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"probe in front", WS_POPUP | WS_VISIBLE, 400, 300, 200, 100,
+                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!w || !process) return 3;
+    SetForegroundWindow(w);
+    const ULONGLONG t0 = GetTickCount64();
+    out("in_front", GetForegroundWindow() == w ? 1 : 0);
+    long long end_ms = -1;
+    for (;;) {
+        const DWORD r = MsgWaitForMultipleObjects(1, &process, FALSE, 20, QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0) {
+            end_ms = static_cast<long long>(GetTickCount64() - t0);
+            break;
+        }
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        if (GetTickCount64() - t0 > 10000) break;
+    }
+    out("end_ms", end_ms);
+    CloseHandle(process);
+    DestroyWindow(w);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -296,5 +331,6 @@ int wmain(int argc, wchar_t** argv) {
     if (argc >= 3 && std::wcscmp(argv[1], L"held") == 0) return cmd_held(argv[2], argc - 3, argv + 3);
     if (argc >= 3 && std::wcscmp(argv[1], L"close") == 0) return cmd_message(argv[2], true);
     if (argc >= 3 && std::wcscmp(argv[1], L"endsession") == 0) return cmd_message(argv[2], false);
+    if (argc >= 3 && std::wcscmp(argv[1], L"foreground") == 0) return cmd_foreground(argv[2]);
     return 2;
 }
