@@ -298,32 +298,6 @@ TEST(HackCommandLine, RecorderValues) {
     EXPECT_EQ(line.seed, 18446744073709551615ull);
     EXPECT_FALSE(parse(split("--record o.gif --frames 1 --size 4x4")).seed);
     EXPECT_EQ(line.desktop_file, "d.ppm");
-    EXPECT_EQ(line.display_scale, 1) << "without --scale";
-}
-
-TEST(HackCommandLine, RecorderScale) {
-    struct Case {
-        const char* name;
-        const char* args;
-        LineRun run;
-        std::int16_t display_scale;
-    };
-    const Case cases[] = {
-        {"scale 2", "--record o.gif --frames 1 --size 8x8 --scale 2", LineRun::record, 2},
-        {"the largest", "--record o.gif --frames 1 --size 8x8 --scale=16", LineRun::record, 16},
-        {"0 is refused", "--record o.gif --frames 1 --size 8x8 --scale 0", LineRun::error, 1},
-        {"17 is refused", "--record o.gif --frames 1 --size 8x8 --scale 17", LineRun::error, 1},
-        {"not a number", "--record o.gif --frames 1 --size 8x8 --scale two", LineRun::error, 1},
-        {"only for the recorder", "--scale 2", LineRun::error, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const HackCommandLine line = parse(split(c.args));
-        EXPECT_EQ(line.run, c.run) << line.error;
-        if (c.run == LineRun::record) {
-            EXPECT_EQ(line.display_scale, c.display_scale);
-        }
-    }
 }
 
 TEST(HackCommandLine, EveryArgOfTheSettingsDescriptionIsAccepted) {

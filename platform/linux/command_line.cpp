@@ -150,9 +150,6 @@ constexpr OptionRow kRows[] = {
      OptionGroup::recorder, "the recording's size"},
     {"seed", ArgKind::seed, "S", 0, 0, [](Line& l, const Value& v) { l.seed = v.seed; }, OptionGroup::recorder,
      "the same seed gives the same file (else one from the clock, which is printed)"},
-    {"scale", ArgKind::integer, "N", 1, kMaxDisplayScale,
-     [](Line& l, const Value& v) { l.display_scale = static_cast<std::int16_t>(v.number); }, OptionGroup::recorder,
-     "each pixel of the bears N x N, as on a display N times as dense"},
     {"desktop", ArgKind::text, "PICTURE", 0, 0, [](Line& l, const Value& v) { l.desktop_file = v.text; },
      OptionGroup::recorder, "a PNG or binary PPM picture standing for the desktop"},
     {"png-frames", ArgKind::text, "FOLDER", 0, 0, [](Line& l, const Value& v) { l.png_frames = v.text; },
@@ -333,8 +330,8 @@ HackCommandLine parse_hack_command_line(std::span<const std::string_view> args) 
         out.run = HackCommandLine::Run::record;
         return out;
     }
-    if (!out.desktop_file.empty() || !out.png_frames.empty() || out.display_scale != 1)
-        return fail("--desktop, --png-frames and --scale belong to the recorder (--record)");
+    if (!out.desktop_file.empty() || !out.png_frames.empty())
+        return fail("--desktop and --png-frames belong to the recorder (--record)");
     out.run = HackCommandLine::Run::draw;
     return out;
 }
@@ -352,8 +349,8 @@ std::string hack_usage(std::string_view program, std::string_view ini_path) {
                       "       " + p +
                       " /s | /p ID | /c | /a      full-screen saver, still preview in ID, settings (none), "
                       "password (none)\n" +
-                      "       " + p + " --record FILE.gif --frames N --size WxH [--seed S] [--scale N]\n" +
-                      "                 [--desktop PICTURE] [--png-frames FOLDER] [options]   no display: an animated GIF\n";
+                      "       " + p + " --record FILE.gif --frames N --size WxH [--seed S] [--desktop PICTURE]\n" +
+                      "                 [--png-frames FOLDER] [options]   no display: an animated GIF\n";
     constexpr std::pair<OptionGroup, std::string_view> kHeadings[] = {
         {OptionGroup::where, "where to draw:"},
         {OptionGroup::options, "the options, for this run (see below for what they override):"},

@@ -68,7 +68,6 @@ struct HackCommandLine {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::optional<std::uint64_t> seed;  // none: the recorder takes one from the clock and says which
-    std::int16_t display_scale = 1;     // recording pixels a side of one pixel of the bears' pictures
     std::string desktop_file;  // a PNG or binary PPM picture standing for the desktop
     std::string png_frames;    // when set, also one PNG a frame in this folder
 

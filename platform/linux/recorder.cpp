@@ -396,7 +396,6 @@ int run_recorder(const HackCommandLine& line) {
         if (ec) return fail("cannot make the folder " + line.png_frames + ": " + ec.message());
     }
     load_options(m.options, platform);
-    m.area.display_scale = line.display_scale;
     load_sheets(m.scene);
     std::string error;
     // The sheets' colours, then the desktop's as far as they go (a picture

@@ -84,7 +84,6 @@ check "a size too large" refused --record "$E2E_OUT/x.gif" --frames 2 --size 900
 check "no frames" refused --record "$E2E_OUT/x.gif" --size 8x8
 check "a count of 16" refused --record "$E2E_OUT/x.gif" --frames 2 --size 8x8 --count 16
 check "a scale of 17" refused --record "$E2E_OUT/x.gif" --frames 2 --size 8x8 --scale 17
-check "--scale without --record" refused --scale 2
 missing_desktop() {
     "$POMUSAVER" --record "$E2E_OUT/x.gif" --frames 2 --size 8x8 --desktop "$E2E_OUT/none.png" 2>"$E2E_OUT/refused.txt" >/dev/null
     [ "$?" -ne 0 ] && grep -q 'none.png' "$E2E_OUT/refused.txt"
