@@ -71,8 +71,9 @@ as_user() {  # as_user COMMAND...
         env -i HOME="$XSS_HOME" USER="$XSS_USER" LOGNAME="$XSS_USER" PATH=/usr/bin:/bin DISPLAY="$DISPLAY" "$@")
 }
 
-# A desktop of one colour, for the daemon to take a picture of.
-check "a coloured desktop" start_host 1024x768 --fill 3366cc
+# A desktop of two colours, for the daemon to take a picture of: its left
+# half 996633, its right half 3366cc.
+check "a coloured desktop" start_host 1024x768 --fill 3366cc --left 996633
 
 daemon_ready() { as_user xscreensaver-command -time >/dev/null 2>&1; }
 # Our program's running processes (a zombie waiting for its parent is over).
@@ -104,22 +105,34 @@ ten_bears() {
     echo "     ($most bear pixels)"
     [ "$most" -ge 12000 ]
 }
-# Most of the screen the desktop's colour.
+# The number of pixels of colour RRGGBB in the half of PICTURE (left or right).
+half_pixels() {  # half_pixels PICTURE left|right RRGGBB
+    local crop=512x768+0+0
+    [ "$2" = right ] && crop=512x768+512+0
+    convert "$1" -crop "$crop" +repage "$E2E_OUT/half.png" && colour_pixels "$E2E_OUT/half.png" "$3"
+}
+desktop_pixels() {  # desktop_pixels PICTURE: of either colour of the desktop
+    echo $(($(colour_pixels "$1" 996633) + $(colour_pixels "$1" 3366CC)))
+}
+# Most of each half of the screen the desktop's colour there: the picture in
+# its place, not moved or mirrored.
 over_desktop() {
-    screenshot "$E2E_OUT/$ROW.png"
-    [ "$(colour_pixels "$E2E_OUT/$ROW.png" 3366CC)" -ge 300000 ]
+    local f="$E2E_OUT/$ROW.png"
+    screenshot "$f"
+    [ "$(half_pixels "$f" left 996633)" -ge 150000 ] && [ "$(half_pixels "$f" left 3366CC)" -eq 0 ] &&
+        [ "$(half_pixels "$f" right 3366CC)" -ge 150000 ] && [ "$(half_pixels "$f" right 996633)" -eq 0 ]
 }
 # The helper's colour bars (anything but black, the bears and the desktop
 # over much of the screen), and not one pixel of the desktop.
 colour_bars_only() {
     screenshot "$E2E_OUT/$ROW.png"
     local desktop black bears
-    desktop=$(colour_pixels "$E2E_OUT/$ROW.png" 3366CC)
+    desktop=$(desktop_pixels "$E2E_OUT/$ROW.png")
     black=$(colour_pixels "$E2E_OUT/$ROW.png" 000000)
     bears=$(bear_pixels "$E2E_OUT/$ROW.png")
     [ "$desktop" -eq 0 ] && [ $((1024 * 768 - black - bears)) -ge 300000 ]
 }
-no_desktop_pixel() { [ "$(colour_pixels "$E2E_OUT/active-$ROW.png" 3366CC)" -eq 0 ]; }
+no_desktop_pixel() { [ "$(desktop_pixels "$E2E_OUT/active-$ROW.png")" -eq 0 ]; }
 
 # Rows: name, grabDesktopImages, what the background shows. With desktop
 # grabs refused the daemon still keeps its screenshot on the window it gives;

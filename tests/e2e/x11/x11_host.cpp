@@ -1,6 +1,8 @@
 // A stand-in for a screen-saver host in the end-to-end tests:
-//   x11_host WxH [--fill RRGGBB] [--screenshot RRGGBB] [--argb 1]
-// makes a plain window at 0,0 (white, or filled with the given colour; with
+//   x11_host WxH [--fill RRGGBB] [--left RRGGBB] [--screenshot RRGGBB] [--argb 1]
+// makes a plain window at 0,0 (white, or filled with the given colour, its
+// left half with the --left colour when given, so that a picture of it shows
+// whether it was put in its place; with
 // --argb in a 32-bit visual with alpha, as a compositing host may give),
 // optionally with a picture of the "desktop" in the _SCREENSAVER_SCREENSHOT
 // property that a host puts there, prints the window's id, then follows
@@ -75,11 +77,13 @@ int main(int argc, char** argv) {
     if (std::sscanf(argv[1], "%ux%u", &w, &h) != 2 || !w || !h) return 2;
     long screenshot = -1;
     long fill = 0xFFFFFF;
+    long left = -1;
     bool argb = false;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--argb") == 0) argb = true;
         if (std::strcmp(argv[i], "--screenshot") == 0) screenshot = std::strtol(argv[i + 1], nullptr, 16);
         if (std::strcmp(argv[i], "--fill") == 0) fill = std::strtol(argv[i + 1], nullptr, 16);
+        if (std::strcmp(argv[i], "--left") == 0) left = std::strtol(argv[i + 1], nullptr, 16);
     }
 
     const int screen = DefaultScreen(d);
@@ -103,6 +107,19 @@ int main(int argc, char** argv) {
                             CWOverrideRedirect | CWBackPixel, &attrs);
     }
     XStoreName(d, win, "x11_host");
+    if (left >= 0) {
+        // The two halves as the window's background, which the server paints.
+        Pixmap bg = XCreatePixmap(d, win, w, h, static_cast<unsigned>(DefaultDepth(d, screen)));
+        XGCValues v{};
+        v.foreground = static_cast<unsigned long>(fill);
+        GC gc = XCreateGC(d, bg, GCForeground, &v);
+        XFillRectangle(d, bg, gc, 0, 0, w, h);
+        XSetForeground(d, gc, static_cast<unsigned long>(left));
+        XFillRectangle(d, bg, gc, 0, 0, w / 2, h);
+        XFreeGC(d, gc);
+        XSetWindowBackgroundPixmap(d, win, bg);
+        XFreePixmap(d, bg);
+    }
     if (screenshot >= 0) {
         const unsigned sw = static_cast<unsigned>(DisplayWidth(d, screen));
         const unsigned sh = static_cast<unsigned>(DisplayHeight(d, screen));
