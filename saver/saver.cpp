@@ -33,6 +33,37 @@ struct FallThreshold {
 constexpr FallThreshold kFallThresholds[] = {{30, 5}, {60, 8}};
 constexpr std::int16_t kFallMinSpeedRarest = 10;
 
+// The rectangle that holds every monitor, in screen pixels. Where the system
+// names no monitor, the screen of `screen` at (0, 0), in whole pixels.
+Rect32 virtual_screen(const std::vector<Rect32>& monitors, const ScreenMetrics& screen) {
+    Rect32 all{};
+    bool any = false;
+    for (const Rect32& r : monitors) {
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        if (!any) {
+            all = r;
+            any = true;
+            continue;
+        }
+        all.left = std::min(all.left, r.left);
+        all.top = std::min(all.top, r.top);
+        all.right = std::max(all.right, r.right);
+        all.bottom = std::max(all.bottom, r.bottom);
+    }
+    if (any) return all;
+    return {0, 0, round_to_int16(screen.width_twips / screen.twips_per_pixel_x),
+            round_to_int16(screen.height_twips / screen.twips_per_pixel_y)};
+}
+
+// The drawing area covers every monitor: its size and its corner.
+void measure_screen(Module1& m, Platform& platform) {
+    const ScreenMetrics screen = platform.screen_metrics();
+    const Rect32 all = virtual_screen(platform.monitor_rects(), screen);
+    m.area.screen_left = all.left;
+    m.area.screen_top = all.top;
+    set_drawing_area(m, all.right - all.left, all.bottom - all.top);
+}
+
 Point16 stored(const Point32& p) { return {saturate_int16(p.x), saturate_int16(p.y)}; }
 
 void take_samples(Module1& m, Platform& platform) {
@@ -95,9 +126,7 @@ void set_drawing_area(Module1& m, std::int32_t display_w, std::int32_t display_h
 void saver_setup(Module1& m, Platform& platform) {
     m.area.win_left = 0;
     m.area.win_top = 0;
-    const ScreenMetrics screen = platform.screen_metrics();
-    set_drawing_area(m, round_to_int16(screen.width_twips / screen.twips_per_pixel_x),
-                     round_to_int16(screen.height_twips / screen.twips_per_pixel_y));
+    measure_screen(m, platform);
     platform.clip_cursor(&kCursorTrap);
     platform.set_cursor_pos(kTrapMiddle.x, kTrapMiddle.y);
     start_saver(m, platform);
@@ -111,13 +140,16 @@ void start_saver(Module1& m, Platform& platform) {
     platform.form1_load();
     load_sheets(s);
 
-    // The screen's size, parked with its top-left corner on the screen's
-    // bottom-right corner, so nothing of it can be seen while it is prepared.
-    // The display's pixels: the drawing area's, display_scale times.
+    // The drawing area's size, parked with its top-left corner on the area's
+    // bottom-right corner, right of and below every monitor, so nothing of
+    // it can be seen while it is prepared. The display's pixels: the drawing
+    // area's, display_scale times.
     const ScreenMetrics screen = platform.screen_metrics();
     const double width_twips = a.display_w * screen.twips_per_pixel_x;
     const double height_twips = a.display_h * screen.twips_per_pixel_y;
-    platform.form1_move(width_twips, height_twips, width_twips, height_twips);
+    const double left_twips = a.screen_left * screen.twips_per_pixel_x;
+    const double top_twips = a.screen_top * screen.twips_per_pixel_y;
+    platform.form1_move(left_twips + width_twips, top_twips + height_twips, width_twips, height_twips);
 
     // picfocus stands at kPicfocusRect, outside the client area, from the
     // load on. The focus can be given only to a shown form; it is still
@@ -126,7 +158,7 @@ void start_saver(Module1& m, Platform& platform) {
     platform.form1_focus_picfocus();
     platform.form1_hide();
 
-    platform.form1_move(a.win_left, a.win_top, width_twips, height_twips);
+    platform.form1_move(left_twips + a.win_left, top_twips + a.win_top, width_twips, height_twips);
 
     // Both buffers take the display's size under the drawing area, black:
     // the desktop keeps its own resolution whatever the scale. scr_work is
@@ -159,6 +191,45 @@ void start_saver(Module1& m, Platform& platform) {
     platform.form1_set_topmost();
     platform.form1_take_foreground();
     m.saver.started = true;
+}
+
+void Form_DisplayChange(Module1& m, Platform& platform) {
+    if (m.area.saver_active != kTrue || !m.saver.started) return;
+    DrawingArea& a = m.area;
+    Scene& s = m.scene;
+    const Rect32 before{a.screen_left, a.screen_top, a.screen_left + a.display_w, a.screen_top + a.display_h};
+    measure_screen(m, platform);
+    if (Rect32{a.screen_left, a.screen_top, a.screen_left + a.display_w, a.screen_top + a.display_h} == before)
+        return;
+
+    // The new background, taken while Form1 still covers the old area: the
+    // desktop where the area grew, and the old background (the desktop as it
+    // was, with the shadows so far) where Form1 stood, since reading the
+    // screen there would give back the bears themselves.
+    Surface old_bkg = std::move(s.scr_bkg);
+    const std::int16_t buffer_w = saturate_int16(a.display_w);
+    const std::int16_t buffer_h = saturate_int16(a.display_h);
+    s.scr_bkg.resize(buffer_w, buffer_h);
+    const std::int16_t kage = m.options.kage_mode;
+    if (kage >= 1 && kage <= 3) {
+        platform.capture_desktop(s.scr_bkg, a.screen_left, a.screen_top);
+        blit(s.scr_bkg, before.left - a.screen_left, before.top - a.screen_top, old_bkg.width(), old_bkg.height(),
+             old_bkg, 0, 0, RasterOp::srccopy);
+    }
+
+    // Form1 over the new area, its picture the new size.
+    const ScreenMetrics screen = platform.screen_metrics();
+    platform.form1_move(a.screen_left * screen.twips_per_pixel_x + a.win_left,
+                        a.screen_top * screen.twips_per_pixel_y + a.win_top, a.display_w * screen.twips_per_pixel_x,
+                        a.display_h * screen.twips_per_pixel_y);
+    platform.form1_create_framebuffer(s.scr_work, buffer_w, buffer_h);
+
+    // The bears start afresh in the lanes of the new area, and the whole
+    // picture is shown at once.
+    for (BearState& b : m.bears) b.step = 0;
+    spawn_bears(m, platform);
+    s.changes.invalidate_all();
+    render_frame(m, platform);
 }
 
 void saver_tick(Module1& m, Platform& platform, std::int16_t tick_cause) {

@@ -39,4 +39,11 @@ void picfocus_KeyDown(Module1& m, Platform& platform);
 // nothing.
 void Form_Deactivate(Module1& m, Platform& platform);
 
+// The display changed (a monitor added or removed, a new resolution) while
+// the saver runs: the drawing area is measured again over every monitor, and
+// when it changed Form1 and both buffers take the new area and the scene
+// starts afresh on it, its background kept where Form1 stood (kage_mode 1 to
+// 3). Outside the running saver it changes nothing.
+void Form_DisplayChange(Module1& m, Platform& platform);
+
 }  // namespace pomu

@@ -331,7 +331,9 @@ void init_scene(Module1& m, Platform& platform) {
         b.step = 0;
     }
     const std::int16_t kage = m.options.kage_mode;
-    if (kage >= 1 && kage <= 3) platform.capture_desktop(s.scr_bkg, 0, 0);
+    // The desktop under the drawing area, which starts at the corner of the
+    // rectangle holding every monitor.
+    if (kage >= 1 && kage <= 3) platform.capture_desktop(s.scr_bkg, m.area.screen_left, m.area.screen_top);
     spawn_bears(m, platform);
     const Rect area = display_area(m.area);
     blit(s.scr_work, 0, 0, area.w, area.h, s.scr_bkg, 0, 0, RasterOp::srccopy);

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pixels/surface.h"
 
@@ -87,6 +88,12 @@ public:
 
     // --- screen, cursor and caret -----------------------------------------------
     virtual ScreenMetrics screen_metrics() = 0;
+    // The monitors' rectangles in screen pixels, the primary first. Screen
+    // pixels count from the primary monitor's top-left corner, so a monitor
+    // left of or above it lies at negative coordinates. Empty when the
+    // system does not say; the portable code then takes the screen of
+    // screen_metrics at (0, 0).
+    virtual std::vector<Rect32> monitor_rects() = 0;
     // Confines the cursor to `rect` (screen pixels), or frees it when null.
     virtual void clip_cursor(const Rect32* rect) = 0;
     virtual void set_cursor_pos(std::int32_t x, std::int32_t y) = 0;

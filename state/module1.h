@@ -61,6 +61,12 @@ struct DrawingArea {
     // the division left over (they show the background).
     std::int32_t display_w = 0;
     std::int32_t display_h = 0;
+    // Saver: the top-left corner of the drawing area in screen pixels, the
+    // corner of the rectangle that holds every monitor (negative where a
+    // monitor lies left of or above the primary one). The desktop is read
+    // from there and Form1 placed there.
+    std::int32_t screen_left = 0;
+    std::int32_t screen_top = 0;
 };
 
 struct Point16 {

@@ -28,6 +28,7 @@ public:
     std::uint64_t clock = 0;                                         // clock_reading() value
     bool clock_advances = false;                                     // each reading adds one
     ScreenMetrics metrics{1024 * 15.0, 768 * 15.0, 15, 15};
+    std::vector<Rect32> monitors;  // monitor_rects(); empty: the system does not say
     Point32 caret{0, 0};
     Point32 cursor{275, 275};
     // How many reads after a set_cursor_pos still give the place before it,
@@ -90,6 +91,10 @@ public:
     ScreenMetrics screen_metrics() override {
         log("screen_metrics");
         return metrics;
+    }
+    std::vector<Rect32> monitor_rects() override {
+        log("monitor_rects");
+        return monitors;
     }
     void clip_cursor(const Rect32* rect) override {
         if (rect) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ TEST(SaverStart, SetUpAndStartRunInTheirOrder) {
     saver_setup(m, fake);
     const std::vector<std::string> expected = {
         "screen_metrics",                                 // the screen measured
+        "monitor_rects",                                  // the screen measured
         "clip_cursor 250,250,300,300",                    // the cursor trapped
         "set_cursor_pos 275,275",                         // and parked in the trap
         "form1_load",                                     // start_saver: Form1 loaded hidden
@@ -159,6 +161,208 @@ TEST(SaverStart, ScreenSizesGiveTheirZones) {
         EXPECT_EQ(m.area.scr_h, r.scr_h) << r.name;
         EXPECT_EQ(m.area.zone_left, r.zone_left) << r.name;
         EXPECT_EQ(m.area.zone_right, r.zone_right) << r.name;
+    }
+}
+
+// The two places of Form1 in the start (parked, then over the drawing area),
+// in screen pixels at 15 twips a pixel.
+struct Form1Places {
+    Point32 parked, shown;
+    Point32 size;
+};
+Form1Places form1_places(const FakePlatform& fake) {
+    const std::vector<std::string> moves = fake.calls_starting("form1_move ");
+    Form1Places p{};
+    if (moves.size() < 2) return p;
+    auto read = [](const std::string& line, Point32& corner, Point32& size) {
+        double l = 0, t = 0, w = 0, h = 0;
+        std::sscanf(line.c_str(), "form1_move %lf,%lf,%lf,%lf", &l, &t, &w, &h);
+        corner = {static_cast<std::int32_t>(l / 15), static_cast<std::int32_t>(t / 15)};
+        size = {static_cast<std::int32_t>(w / 15), static_cast<std::int32_t>(h / 15)};
+    };
+    Point32 size2;
+    read(moves[0], p.parked, p.size);
+    read(moves[1], p.shown, size2);
+    return p;
+}
+
+bool on_a_monitor(const std::vector<Rect32>& monitors, Point32 p) {
+    for (const Rect32& r : monitors)
+        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return true;
+    return false;
+}
+
+// The drawing area is the rectangle that holds every monitor. Wine on Xvfb
+// shows one monitor only, so the layouts are proven here: Form1 covers the
+// whole of it, the zones and the lanes are measured on it, the desktop is
+// read from its corner, and Form1 is parked right of and below it, where no
+// monitor is.
+TEST(SaverStart, DrawingAreaHoldsEveryMonitor) {
+    struct Row {
+        const char* name;
+        std::vector<Rect32> monitors;  // the primary first
+        Rect32 area;
+        std::int16_t zone_left, zone_right;
+    };
+    const Row rows[] = {
+        {"one monitor", {{0, 0, 1024, 768}}, {0, 0, 1024, 768}, 205, 819},
+        {"two side by side, the right one taller",
+         {{0, 0, 1920, 1080}, {1920, 0, 3200, 1440}},
+         {0, 0, 3200, 1440},
+         640,
+         2560},
+        {"three, one left of the primary",
+         {{0, 0, 1920, 1080}, {-1280, 56, 0, 1080}, {1920, 0, 3840, 1200}},
+         {-1280, 0, 3840, 1200},
+         1024,
+         4096},
+        {"a portrait monitor above the primary",
+         {{0, 0, 1920, 1080}, {420, -1920, 1500, 0}},
+         {0, -1920, 1920, 1080},
+         384,
+         1536},
+        {"the system names none: the screen's size", {}, {0, 0, 1024, 768}, 205, 819},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FakePlatform fake;
+        fake.monitors = r.monitors;
+        Module1 m;
+        m.options = default_options();  // kage_mode 1: the desktop is read
+        m.area.saver_active = kTrue;
+        saver_setup(m, fake);
+        const std::int32_t w = r.area.right - r.area.left;
+        const std::int32_t h = r.area.bottom - r.area.top;
+        EXPECT_EQ(m.area.scr_w, w);
+        EXPECT_EQ(m.area.scr_h, h);
+        EXPECT_EQ(m.area.zone_left, r.zone_left);
+        EXPECT_EQ(m.area.zone_right, r.zone_right);
+        EXPECT_EQ(m.scene.scr_bkg.width(), w);
+        EXPECT_EQ(m.scene.scr_work.height(), h);
+        const Form1Places places = form1_places(fake);
+        EXPECT_EQ(places.shown, (Point32{r.area.left, r.area.top})) << "Form1 covers the area";
+        EXPECT_EQ(places.size, (Point32{w, h}));
+        EXPECT_EQ(places.parked, (Point32{r.area.right, r.area.bottom})) << "parked beyond the area";
+        EXPECT_FALSE(on_a_monitor(r.monitors, places.parked)) << "parked where a monitor shows it";
+        EXPECT_EQ(fake.calls_starting("capture_desktop"),
+                  std::vector<std::string>{"capture_desktop " + std::to_string(r.area.left) + "," +
+                                           std::to_string(r.area.top)});
+        // The lanes share the whole height: the last one lies in its last tenth.
+        const BearState& last = m.bears[static_cast<std::size_t>(m.options.bear_count - 1)];
+        EXPECT_GE(last.y, h * (m.options.bear_count - 1) / m.options.bear_count - 30);
+        EXPECT_LT(last.y, h);
+    }
+}
+
+// A display change while the saver runs: a second monitor comes to the right
+// of an 800 x 600 one. The drawing area is measured again, Form1 and both
+// buffers take the new area, the zones follow, every bear starts afresh in
+// the new lanes, and the whole new picture is shown. The background keeps
+// the old one where Form1 stood (the screen there shows the saver itself)
+// and takes the desktop where the area grew.
+TEST(SaverDisplayChange, StartsTheSceneAfreshOnTheNewArea) {
+    const Pixel desktop_blue = rgb(0, 0, 255);
+    const Pixel saver_green = rgb(0, 255, 0);  // what the screen shows where Form1 stands
+    const Pixel shadow_red = rgb(255, 0, 0);   // stands for a shadow stamped so far
+    FakePlatform fake;
+    fake.monitors = {{0, 0, 800, 600}};
+    fake.desktop.resize(1440, 600);
+    fake.desktop.fill(desktop_blue);
+    Module1 m;
+    m.options = default_options();  // kage_mode 1
+    m.area.saver_active = kTrue;
+    saver_setup(m, fake);
+    ASSERT_EQ(m.area.scr_w, 800);
+
+    m.scene.scr_bkg.at(10, 10) = shadow_red;
+    for (std::int32_t y = 0; y < 600; ++y)
+        for (std::int32_t x = 0; x < 800; ++x) fake.desktop.at(x, y) = saver_green;
+    for (BearState& b : m.bears) {
+        b.x = 400;  // every bear in the middle of the old area
+        b.step = 3;
+    }
+    fake.monitors = {{0, 0, 800, 600}, {800, 0, 1440, 480}};
+    fake.calls.clear();
+    Form_DisplayChange(m, fake);
+
+    EXPECT_EQ(m.area.scr_w, 1440);
+    EXPECT_EQ(m.area.scr_h, 600);
+    EXPECT_EQ(m.area.zone_left, 288);
+    EXPECT_EQ(m.area.zone_right, 1152);
+    EXPECT_EQ(fake.calls_starting("form1_move"), std::vector<std::string>{"form1_move 0,0,21600,9000"});
+    EXPECT_EQ(fake.calls_starting("form1_create_framebuffer"),
+              std::vector<std::string>{"form1_create_framebuffer 1440,600"});
+    EXPECT_EQ(fake.calls_starting("capture_desktop"), std::vector<std::string>{"capture_desktop 0,0"});
+    EXPECT_EQ(m.scene.scr_bkg.width(), 1440);
+    EXPECT_EQ(m.scene.scr_bkg.at(10, 10), shadow_red) << "the shadows so far stay";
+    EXPECT_EQ(m.scene.scr_bkg.at(400, 300), desktop_blue) << "the old background, not the saver's own picture";
+    EXPECT_EQ(m.scene.scr_bkg.at(1000, 100), desktop_blue) << "the desktop where the area grew";
+    for (std::int16_t i = 0; i < m.options.bear_count; ++i) {
+        const BearState& b = m.bears[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(b.x < 0 || b.x > m.area.scr_w) << "bear " << i << " starts afresh off the edge, at " << b.x;
+        const double lane_h = 600.0 / m.options.bear_count;
+        EXPECT_GE(b.y, lane_h * i - 30) << "bear " << i;
+        EXPECT_LT(b.y, lane_h * (i + 1) - 30) << "bear " << i;
+    }
+    ASSERT_EQ(fake.presented_rects.size(), 1u);
+    EXPECT_EQ(fake.presented_rects[0], (Rect{0, 0, 1440, 600})) << "the whole new picture is shown";
+    EXPECT_EQ(fake.presented.width(), 1440);
+}
+
+// The second monitor moves from the primary's left to its right: the area
+// keeps its size but not its corner, so Form1 moves, the desktop is read at
+// the new corner and the whole picture is shown again.
+TEST(SaverDisplayChange, SameSizeNewCornerShowsTheWholePicture) {
+    FakePlatform fake;
+    fake.monitors = {{0, 0, 800, 600}, {-640, 0, 0, 480}};
+    fake.desktop.resize(1440, 600);
+    Module1 m;
+    m.options = default_options();
+    m.area.saver_active = kTrue;
+    saver_setup(m, fake);
+    fake.monitors = {{0, 0, 800, 600}, {800, 0, 1440, 480}};
+    fake.calls.clear();
+    Form_DisplayChange(m, fake);
+    EXPECT_EQ(m.area.scr_w, 1440);
+    EXPECT_EQ(fake.calls_starting("form1_move"), std::vector<std::string>{"form1_move 0,0,21600,9000"});
+    EXPECT_EQ(fake.calls_starting("capture_desktop"), std::vector<std::string>{"capture_desktop 0,0"});
+    ASSERT_EQ(fake.presented_rects.size(), 1u);
+    EXPECT_EQ(fake.presented_rects[0], (Rect{0, 0, 1440, 600})) << "the whole picture is shown again";
+}
+
+// Nothing happens when the display change leaves the drawing area as it was,
+// before the start has ended, or outside the running saver (the preview).
+TEST(SaverDisplayChange, ChangesNothingElse) {
+    struct Row {
+        const char* name;
+        std::vector<Rect32> monitors_after;
+        std::int16_t saver_active;
+        bool started;
+    };
+    const Row rows[] = {
+        {"the same area", {{0, 0, 800, 600}}, kTrue, true},
+        {"the same area from other monitors", {{0, 0, 400, 600}, {400, 0, 800, 600}}, kTrue, true},
+        {"during the start", {{0, 0, 1024, 768}}, kTrue, false},
+        {"in the preview", {{0, 0, 1024, 768}}, kFalse, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FakePlatform fake;
+        fake.monitors = {{0, 0, 800, 600}};
+        Module1 m;
+        m.options = default_options();
+        m.area.saver_active = kTrue;
+        saver_setup(m, fake);
+        m.area.saver_active = r.saver_active;
+        m.saver.started = r.started;
+        fake.monitors = r.monitors_after;
+        fake.calls.clear();
+        const BearTable bears = m.bears;
+        Form_DisplayChange(m, fake);
+        for (const std::string& c : fake.calls)
+            EXPECT_TRUE(c == "screen_metrics" || c == "monitor_rects") << c;
+        EXPECT_EQ(m.area.scr_w, 800);
+        EXPECT_TRUE(m.bears == bears);
     }
 }
 

@@ -298,6 +298,7 @@ public:
     // A recording has no time of its own to wait for.
     void wait_ms(std::int32_t) override {}
     ScreenMetrics screen_metrics() override { return {}; }
+    std::vector<Rect32> monitor_rects() override { return {}; }
     void clip_cursor(const Rect32*) override {}
     void set_cursor_pos(std::int32_t, std::int32_t) override {}
     void get_caret_pos(Point32& p) override { p = {0, 0}; }

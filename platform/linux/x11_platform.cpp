@@ -327,6 +327,12 @@ ScreenMetrics X11Platform::screen_metrics() {
             kTwipsPerPixel, kTwipsPerPixel};
 }
 
+// One monitor: the screen. (A hack draws in the window it is given, whose
+// size it measures itself.)
+std::vector<Rect32> X11Platform::monitor_rects() {
+    return {Rect32{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)}};
+}
+
 Cursor X11Platform::blank_cursor() {
     if (!blank_) {
         const char bits[1] = {0};

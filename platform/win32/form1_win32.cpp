@@ -18,6 +18,7 @@
 #include "platform/win32/win32_platform.h"
 #include "saver/form1_design.h"
 #include "saver/saver.h"
+#include "state/display_scale.h"
 
 namespace pomu::win32 {
 
@@ -222,6 +223,9 @@ struct Form1Window {
     }
     bool activation_lost = false;
     bool closing = false;
+    void Form_DisplayChange() {
+        if (!closing) pomu::Form_DisplayChange(platform->module(), *platform);
+    }
 
     HCURSOR pointer() const { return custom_pointer && invisible ? invisible : LoadCursorW(nullptr, IDC_ARROW); }
 
@@ -327,6 +331,10 @@ LRESULT CALLBACK form1_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_TIMER:
             if (wp == kTimer1Id) w->Timer1_Timer();
             return 0;
+        case WM_DISPLAYCHANGE:
+            // A monitor came or went, or the resolution changed.
+            w->Form_DisplayChange();
+            return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
         case WM_ENDSESSION:
@@ -402,6 +410,53 @@ ScreenMetrics Win32Platform::screen_metrics() {
     const double y = twips_per_pixel(GetDeviceCaps(screen, LOGPIXELSY));
     ReleaseDC(nullptr, screen);
     return {GetSystemMetrics(SM_CXSCREEN) * x, GetSystemMetrics(SM_CYSCREEN) * y, x, y};
+}
+
+namespace {
+
+BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+    auto& rects = *reinterpret_cast<std::vector<Rect32>*>(list);
+    const Rect32 r{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
+    if (info.dwFlags & MONITORINFOF_PRIMARY)
+        rects.insert(rects.begin(), r);
+    else
+        rects.push_back(r);
+    return TRUE;
+}
+
+}  // namespace
+
+std::int16_t primary_display_scale() {
+    // The primary monitor's own dpi where the system says it (Windows 8.1
+    // on), else the screen's.
+    using GetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    auto for_monitor = system_function<GetDpiForMonitor>(L"shcore.dll", "GetDpiForMonitor");
+    UINT dpi_x = 0, dpi_y = 0;
+    constexpr int kEffectiveDpi = 0;
+    if (!for_monitor ||
+        FAILED(for_monitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), kEffectiveDpi, &dpi_x, &dpi_y))) {
+        HDC screen = GetDC(nullptr);
+        dpi_x = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
+        ReleaseDC(nullptr, screen);
+    }
+    return display_scale_for_dpi(static_cast<double>(dpi_x));
+}
+
+std::vector<Rect32> Win32Platform::monitor_rects() {
+    std::vector<Rect32> rects;
+    EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&rects));
+    if (rects.empty()) {
+        // No list of monitors: the rectangle that holds them all, as one.
+        const int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
+        const int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+        const int h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+        if (w > 0 && h > 0) rects.push_back({x, y, x + w, y + h});
+    }
+    return rects;
 }
 
 void Win32Platform::clip_cursor(const Rect32* rect) {
@@ -589,13 +644,16 @@ void Win32Platform::form1_set_parent(std::int32_t host_window) {
 // --- desktop and other windows ---------------------------------------------------------
 
 void Win32Platform::capture_desktop(Surface& dst, std::int32_t src_x, std::int32_t src_y) {
-    // Only the part that lies on the screen is read; the rest stays as it is.
-    const int screen_w = GetSystemMetrics(SM_CXSCREEN);
-    const int screen_h = GetSystemMetrics(SM_CYSCREEN);
-    const int x0 = std::max(0, -src_x);
-    const int y0 = std::max(0, -src_y);
-    const int x1 = std::min(dst.width(), screen_w - src_x);
-    const int y1 = std::min(dst.height(), screen_h - src_y);
+    // Only the part that lies on the monitors' rectangle (screen pixels, from
+    // the primary monitor's corner) is read; the rest stays as it is.
+    const int screen_x = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int screen_y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int screen_w = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int screen_h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const int x0 = std::max(0, screen_x - src_x);
+    const int y0 = std::max(0, screen_y - src_y);
+    const int x1 = std::min(dst.width(), screen_x + screen_w - src_x);
+    const int y1 = std::min(dst.height(), screen_y + screen_h - src_y);
     if (x1 <= x0 || y1 <= y0) return;
     Dib dib;
     if (!dib.resize(x1 - x0, y1 - y0)) return;

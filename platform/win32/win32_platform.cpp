@@ -187,6 +187,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Libraries are loaded from the system folder only.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     auto module = std::make_unique<pomu::Module1>();
+    // On a dense display the bears are drawn larger, as its fonts are.
+    module->area.display_scale = pomu::win32::primary_display_scale();
     pomu::win32::Win32Platform platform(instance, *module);
     pomu::Mode mode = pomu::Main(*module, platform, pomu::win32::argument_text());
     // The program lives on while one of its windows is open. A saver whose

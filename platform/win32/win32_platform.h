@@ -33,6 +33,10 @@ F system_function(const wchar_t* library, const char* function) {
     return reinterpret_cast<F>(reinterpret_cast<void (*)()>(system_library_function(library, function)));
 }
 
+// The display scale for the primary monitor's dpi: the bears are drawn at
+// the size they were drawn on a display of 96 dpi. form1_win32.cpp.
+std::int16_t primary_display_scale();
+
 // The process's command line without the program's own path and name.
 std::string argument_text();
 
@@ -67,6 +71,7 @@ public:
     // form1_win32.cpp
     void wait_ms(std::int32_t ms) override;
     ScreenMetrics screen_metrics() override;
+    std::vector<Rect32> monitor_rects() override;
     void clip_cursor(const Rect32* rect) override;
     void set_cursor_pos(std::int32_t x, std::int32_t y) override;
     void get_caret_pos(Point32& point) override;
