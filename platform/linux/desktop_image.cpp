@@ -2,6 +2,7 @@
 #include "platform/linux/desktop_image.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/linux/x11_errors.h"
 #include "platform/linux/x11_presenter.h"
@@ -70,6 +71,38 @@ bool DesktopImage::read(Visual* visual, Surface& picture) {
     if (read_pixels(display_, pixmap_, visual, 0, 0, width_, height_, picture)) return true;
     picture.resize(0, 0);
     return false;
+}
+
+void HackDesktop::start(Display* display, Window window, int width, int height, int depth, Visual* visual,
+                        const Report& report) {
+    const std::string helper = find_on_path("xscreensaver-getimage", std::getenv("PATH"));
+    if (helper.empty()) return;
+    visual_ = visual;
+    std::string why;
+    image_ = DesktopImage::start(display, window, width, height, depth, helper, why);
+    if (!image_) report("pomusaver: no picture of the desktop (" + why + "); the background stays black");
+}
+
+bool HackDesktop::poll(const Report& report) {
+    if (!image_) return false;
+    std::string why;
+    bool arrived = false;
+    switch (image_->poll(DesktopImage::Clock::now(), why)) {
+        case DesktopImage::State::running: return false;
+        case DesktopImage::State::done:
+            arrived = image_->read(visual_, picture_);
+            if (!arrived) report("pomusaver: cannot read the picture of the desktop; the background stays black");
+            break;
+        case DesktopImage::State::failed:
+            report("pomusaver: xscreensaver-getimage gave no picture (" + why + "); the background stays black");
+            break;
+    }
+    image_.reset();
+    return arrived;
+}
+
+void HackDesktop::copy(Surface& dst, std::int32_t src_x, std::int32_t src_y) const {
+    blit(dst, 0, 0, dst.width(), dst.height(), picture_, src_x, src_y, RasterOp::srccopy);
 }
 
 }  // namespace pomu::x11

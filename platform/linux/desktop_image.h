@@ -10,8 +10,11 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "pixels/surface.h"
 #include "platform/linux/helper_process.h"
@@ -51,6 +54,31 @@ private:
     int width_;
     int height_;
     std::unique_ptr<linux_process::HelperProcess> helper_;
+};
+
+// A hack's desktop: the daemon's helper while it runs, then the picture it
+// gave. Failing, or not on $PATH at all, it leaves the background black: a
+// hack never reads the screen or its host's screenshot itself, which would
+// show the desktop to a user who chose not to.
+class HackDesktop {
+public:
+    using Report = std::function<void(std::string_view)>;
+    // Starts the helper for `window` (its size, depth and visual) when it is
+    // on $PATH; says so through `report` when it cannot be started.
+    void start(Display* display, Window window, int width, int height, int depth, Visual* visual,
+               const Report& report);
+    bool waiting() const { return image_ != nullptr; }
+    // Looks at the helper without waiting: true, once, when its picture has
+    // arrived. A failure is said through `report`.
+    bool poll(const Report& report);
+    // The picture from (src_x, src_y) on into dst; where there is none, dst
+    // stays as it is.
+    void copy(Surface& dst, std::int32_t src_x, std::int32_t src_y) const;
+
+private:
+    std::unique_ptr<DesktopImage> image_;
+    Visual* visual_ = nullptr;
+    Surface picture_;  // empty until the helper gave one: black
 };
 
 }  // namespace pomu::x11

@@ -92,7 +92,9 @@ int X11Platform::run_hack(Window window) {
     XSelectInput(display_, window, StructureNotifyMask | ExposureMask);
     presenter_ = std::make_unique<Presenter>(display_, window, visual_, depth_, allow_shm_);
     load_options(m_.options, *this);
-    if (m_.options.kage_mode >= 1 && m_.options.kage_mode <= 3) start_desktop_image(a.width, a.height);
+    if (m_.options.kage_mode >= 1 && m_.options.kage_mode <= 3)
+        hack_desktop_.start(display_, target_, a.width, a.height, depth_, visual_,
+                            [this](std::string_view line) { report(line); });
     hack_start(m_, *this, a.width, a.height);
     return event_loop(Ticks::scene);
 }
@@ -178,7 +180,7 @@ int X11Platform::event_loop(Ticks ticks) {
             pending_w_ = pending_h_ = -1;
         }
         if (saver_grabs_) try_grabs();
-        if (desktop_image_) poll_desktop_image();
+        if (hack_desktop_.waiting()) poll_hack_desktop();
 
         int timeout_ms = -1;
         if (ticks != Ticks::none) {
@@ -526,46 +528,20 @@ void X11Platform::copy_root(Surface& dst, std::int32_t src_x, std::int32_t src_y
     blit(dst, 0, 0, dst.width(), dst.height(), root_picture_, src_x, src_y, RasterOp::srccopy);
 }
 
-// The daemon's helper puts on a pixmap what the user's preferences allow
-// as the desktop (a screenshot, an image file, colour bars). It runs beside
-// the bears, which start over black; failing, or not there at all, it leaves
-// the background black. A hack never reads the screen or the host's
-// screenshot itself: that would show the desktop to a user who chose not to.
-void X11Platform::start_desktop_image(int width, int height) {
-    const std::string helper = find_on_path("xscreensaver-getimage", std::getenv("PATH"));
-    if (helper.empty()) return;
-    std::string why;
-    desktop_image_ = DesktopImage::start(display_, target_, width, height, depth_, helper, why);
-    if (!desktop_image_) report("pomusaver: no picture of the desktop (" + why + "); the background stays black");
-}
-
-void X11Platform::poll_desktop_image() {
-    std::string why;
-    switch (desktop_image_->poll(DesktopImage::Clock::now(), why)) {
-        case DesktopImage::State::running: return;
-        case DesktopImage::State::done:
-            // The picture replaces the whole background. Shadows stamped into
-            // it before were black on black and cannot be told apart, so they
-            // go; those of the ticks from now on are stamped over the picture.
-            if (desktop_image_->read(visual_, helper_picture_)) {
-                capture_desktop(m_.scene.scr_bkg, 0, 0);
-                m_.scene.changes.invalidate_all();
-            } else {
-                report("pomusaver: cannot read the picture of the desktop; the background stays black");
-            }
-            break;
-        case DesktopImage::State::failed:
-            report("pomusaver: xscreensaver-getimage gave no picture (" + why + "); the background stays black");
-            break;
-    }
-    desktop_image_.reset();
+// The helper's picture replaces the whole background when it arrives.
+// Shadows stamped into it before were black on black and cannot be told
+// apart, so they go; those of the ticks from now on are stamped over it.
+void X11Platform::poll_hack_desktop() {
+    if (!hack_desktop_.poll([this](std::string_view line) { report(line); })) return;
+    capture_desktop(m_.scene.scr_bkg, 0, 0);
+    m_.scene.changes.invalidate_all();
 }
 
 // A hack's desktop is the helper's picture (none yet: black); every other
 // run reads the screen.
 void X11Platform::capture_desktop(Surface& dst, std::int32_t src_x, std::int32_t src_y) {
     if (role_ == Role::hack)
-        blit(dst, 0, 0, dst.width(), dst.height(), helper_picture_, src_x, src_y, RasterOp::srccopy);
+        hack_desktop_.copy(dst, src_x, src_y);
     else
         copy_root(dst, src_x, src_y);
 }

@@ -83,8 +83,7 @@ private:
     // Handles one event; true when the run is to end.
     bool handle(const XEvent& e);
     void copy_root(Surface& dst, std::int32_t src_x, std::int32_t src_y);
-    void start_desktop_image(int width, int height);
-    void poll_desktop_image();
+    void poll_hack_desktop();
     void try_grabs();
     Cursor blank_cursor();
 
@@ -105,10 +104,7 @@ private:
     Atom wm_delete_ = 0;
     bool root_taken_ = false;
     Surface root_picture_;  // the screen as it was at the first capture
-    // A hack's desktop: the daemon's helper while it runs, and the picture
-    // it gave.
-    std::unique_ptr<DesktopImage> desktop_image_;
-    Surface helper_picture_;  // empty until the helper gave one: black
+    HackDesktop hack_desktop_;  // a hack's desktop, from the daemon's helper
 
     // Form1 (the system's switches).
     bool form1_mapped_ = false;
