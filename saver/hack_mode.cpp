@@ -128,4 +128,11 @@ void hack_resize(Module1& m, Platform& platform, std::int32_t width, std::int32_
     m.scene.changes.invalidate_all();
 }
 
+void hack_desktop_arrived(Module1& m, Platform& platform) {
+    const std::int16_t kage = m.options.kage_mode;
+    if (kage < 1 || kage > 3) return;
+    platform.capture_desktop(m.scene.scr_bkg, 0, 0);
+    m.scene.changes.invalidate_all();
+}
+
 }  // namespace pomu

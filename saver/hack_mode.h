@@ -38,4 +38,12 @@ void hack_tick(Module1& m, Platform& platform);
 // tick presents a whole picture. Nothing happens when the size is unchanged.
 void hack_resize(Module1& m, Platform& platform, std::int32_t width, std::int32_t height);
 
+// The platform's picture of the desktop came after the start (a helper of the
+// host's that ran beside the bears, which walked over black meanwhile): with
+// kage_mode 1 to 3 the background is taken again through capture_desktop and
+// replaces the whole of it, and the next tick presents a whole picture.
+// Shadows stamped before were black on black and cannot be told apart, so
+// they go; those of the ticks from now on are stamped over the picture.
+void hack_desktop_arrived(Module1& m, Platform& platform);
+
 }  // namespace pomu

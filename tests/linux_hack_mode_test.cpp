@@ -1,8 +1,8 @@
 // The program's command line (switches, where to draw, the options for one
 // run, the recorder), its one table held against the usage, the manual page
 // and the settings description, which settings a run reads, and the scene
-// run without a wake check: start, tick, the frame rate and following a
-// change of size.
+// run without a wake check: start, tick, the frame rate, following a change
+// of size and a desktop picture that arrives after the start.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -581,6 +581,56 @@ TEST(HackMode, ResizeToTheSameSizeChangesNothing) {
     hack_resize(*r.m, r.p, 300, 200);
     EXPECT_EQ(r.p.calls.size(), calls);
     EXPECT_FALSE(r.m->scene.changes.whole_pending());
+}
+
+// A desktop picture that a host's helper delivers after the start: the bears
+// walked over black meanwhile; the picture replaces the whole background,
+// the next tick presents it whole, and in modes 2 and 3 shadows are stamped
+// over it from then on. Over black (mode 0) nothing is taken.
+TEST(HackMode, ADesktopThatArrivesLateReplacesTheBackground) {
+    struct Case {
+        const char* name;
+        std::int16_t kage_mode;
+        bool picture;  // the background is the picture afterwards
+        bool shadows;  // shadows are stamped over it within 200 ticks
+    };
+    const Case cases[] = {{"black", 0, false, false},
+                          {"desktop", 1, true, false},
+                          {"random shadows", 2, true, true},
+                          {"blacked out bit by bit", 3, true, true}};
+    const Pixel colour = rgb(10, 20, 30);
+    auto count = [&](const Surface& s, Pixel p) {
+        int n = 0;
+        for (std::int32_t y = 0; y < s.height(); ++y)
+            for (std::int32_t x = 0; x < s.width(); ++x) n += s.at(x, y) == p;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HackRun r(c.kage_mode);
+        const Surface picture = r.p.desktop;
+        r.p.desktop = Surface();  // none yet: black
+        hack_start(*r.m, r.p, 320, 200);
+        for (int i = 0; i < 40; ++i) hack_tick(*r.m, r.p);
+        EXPECT_EQ(count(r.m->scene.scr_bkg, colour), 0);
+        const std::size_t captures = r.p.calls_starting("capture_desktop").size();
+
+        r.p.desktop = picture;
+        hack_desktop_arrived(*r.m, r.p);
+        EXPECT_EQ(r.p.calls_starting("capture_desktop").size(), captures + (c.picture ? 1 : 0));
+        EXPECT_EQ(count(r.m->scene.scr_bkg, colour), c.picture ? 320 * 200 : 0) << "the whole background";
+        hack_tick(*r.m, r.p);
+        if (!c.picture) {
+            EXPECT_EQ(count(r.p.presented, colour), 0);
+            continue;
+        }
+        ASSERT_EQ(r.p.presented_rects.size(), 1u);
+        EXPECT_EQ(r.p.presented_rects[0], (Rect{0, 0, 320, 200})) << "presented whole";
+        EXPECT_EQ(r.p.presented, r.m->scene.scr_work);
+        EXPECT_GT(count(r.p.presented, colour), 320 * 200 / 2);
+        for (int i = 0; i < 200; ++i) hack_tick(*r.m, r.p);
+        EXPECT_EQ(count(r.m->scene.scr_bkg, kBlack) > 0, c.shadows);
+    }
 }
 
 }  // namespace

@@ -528,13 +528,8 @@ void X11Platform::copy_root(Surface& dst, std::int32_t src_x, std::int32_t src_y
     blit(dst, 0, 0, dst.width(), dst.height(), root_picture_, src_x, src_y, RasterOp::srccopy);
 }
 
-// The helper's picture replaces the whole background when it arrives.
-// Shadows stamped into it before were black on black and cannot be told
-// apart, so they go; those of the ticks from now on are stamped over it.
 void X11Platform::poll_hack_desktop() {
-    if (!hack_desktop_.poll([this](std::string_view line) { report(line); })) return;
-    capture_desktop(m_.scene.scr_bkg, 0, 0);
-    m_.scene.changes.invalidate_all();
+    if (hack_desktop_.poll([this](std::string_view line) { report(line); })) hack_desktop_arrived(m_, *this);
 }
 
 // A hack's desktop is the helper's picture (none yet: black); every other
