@@ -5,8 +5,9 @@
 # what may be shown): one that paints when told to shows the bears over black
 # first and over its picture then; one that hangs is stopped after 10
 # seconds; one that fails, one that paints nothing, or none on $PATH at all
-# leave the background black; over black (mode 0) none is started; and a run
-# ended by SIGTERM while the helper runs ends the helper too. The real helper
+# leave the background black; over black (mode 0) none is started; a run
+# ended by SIGTERM while the helper runs ends the helper and what it started,
+# and one killed by SIGKILL takes the helper along. The real helper
 # under the real daemon is test_linux_xscreensaver.sh.
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
 . "$POMU_SOURCE_DIR/tests/e2e/lib/x11.sh"
@@ -111,13 +112,33 @@ check "[fails] the program runs on" alive "$PID"
 kill "$PID"
 wait "$PID" 2>/dev/null
 
-helper 'exec sleep 1000'
-start_hack
-check "[SIGTERM] the helper runs" wait_for 5 has_child
-HELPER_PID=$(child_of "$PID")
-[ -n "$HELPER_PID" ] && e2e_track "$HELPER_PID"
-kill -TERM "$PID"
-check "[SIGTERM] the program ends by the signal" status_is "$PID" 143
-check "[SIGTERM] and the helper with it" gone "${HELPER_PID:-0}"
+# Ended while the helper runs, with a program of its own that the helper
+# started (as it hands image files to a script): both go with the program.
+helper 'sleep 1000 & echo $! >"$0.child"; wait'
+ended_or_zombie() {  # ended_or_zombie PID: runs no more (a zombie waits for init)
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null)
+    [ -z "$state" ] || [ "${state:0:1}" = Z ]
+}
+for how in TERM KILL; do
+    rm -f "$BIN/xscreensaver-getimage.child"
+    start_hack
+    check "[SIG$how] the helper runs" wait_for 5 has_child
+    HELPER_PID=$(child_of "$PID")
+    [ -n "$HELPER_PID" ] && e2e_track "$HELPER_PID"
+    check "[SIG$how] and has started its own" wait_for 5 test -s "$BIN/xscreensaver-getimage.child"
+    GRANDCHILD=$(cat "$BIN/xscreensaver-getimage.child" 2>/dev/null)
+    [ -n "$GRANDCHILD" ] && e2e_track "$GRANDCHILD"
+    kill -"$how" "$PID"
+    if [ "$how" = TERM ]; then
+        check "[SIGTERM] the program ends by the signal" status_is "$PID" 143
+        check "[SIGTERM] and the helper with it" wait_for 5 ended_or_zombie "${HELPER_PID:-0}"
+        check "[SIGTERM] and what the helper started" wait_for 5 ended_or_zombie "${GRANDCHILD:-0}"
+    else
+        # Killed, the program stops nothing itself: the kernel ends the helper.
+        wait "$PID" 2>/dev/null
+        check "[SIGKILL] the helper ends with the program" wait_for 5 ended_or_zombie "${HELPER_PID:-0}"
+    fi
+done
 stop_host
 e2e_finish
