@@ -14,6 +14,8 @@
 //                                    clip rectangle at the moment it ends
 //   saver_probe close CAPTION        asks that top-level window to close (WM_CLOSE)
 //   saver_probe endsession CAPTION   tells that window the session ends (WM_ENDSESSION)
+//   saver_probe display W H          changes the display's resolution to W x H (as in
+//                                    Wine's virtual desktop) and reports the result
 //   saver_probe foreground CAPTION   a window of its own takes the foreground from
 //                                    that top-level window; reports whether it is
 //                                    in front and how long that window's process
@@ -288,6 +290,19 @@ int cmd_message(const wchar_t* caption, bool close) {
     return 0;
 }
 
+int cmd_display(int w, int h) {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof(mode);
+    mode.dmPelsWidth = static_cast<DWORD>(w);
+    mode.dmPelsHeight = static_cast<DWORD>(h);
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    const LONG r = ChangeDisplaySettingsW(&mode, 0);
+    out("changed", r == DISP_CHANGE_SUCCESSFUL ? 1 : 0);
+    out("result", r);
+    std::printf("screen=%d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    return 0;
+}
+
 int cmd_foreground(const wchar_t* caption) {
     HWND saver = FindWindowW(nullptr, caption);
     out("found", saver ? 1 : 0);
@@ -332,5 +347,6 @@ int wmain(int argc, wchar_t** argv) {
     if (argc >= 3 && std::wcscmp(argv[1], L"close") == 0) return cmd_message(argv[2], true);
     if (argc >= 3 && std::wcscmp(argv[1], L"endsession") == 0) return cmd_message(argv[2], false);
     if (argc >= 3 && std::wcscmp(argv[1], L"foreground") == 0) return cmd_foreground(argv[2]);
+    if (argc >= 4 && std::wcscmp(argv[1], L"display") == 0) return cmd_display(_wtoi(argv[2]), _wtoi(argv[3]));
     return 2;
 }
