@@ -312,7 +312,10 @@ void copy_rect(Surface& dst, const Surface& src, const Rect& r) {
 void fill_rect(Surface& dst, const Rect& r, Pixel p) {
     for (std::int32_t y = r.y; y < r.y + r.h; ++y) {
         prefetch_row_ahead<true>(dst, y, r.x, r.w);
-        std::fill_n(dst.row(y) + r.x, r.w, p);
+        if (p == kBlack)
+            std::memset(dst.row(y) + r.x, 0, static_cast<std::size_t>(r.w) * sizeof(Pixel));  // the library's widest stores
+        else
+            std::fill_n(dst.row(y) + r.x, r.w, p);
     }
 }
 
