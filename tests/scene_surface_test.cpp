@@ -257,6 +257,52 @@ TEST(SceneBlit, SpriteRunsEqualTheFusedPairs) {
 
 // With sheets that obey the pairing rule the sprite pair leaves the surround
 // as it was and puts the colour sheet's pixel inside the silhouette.
+// The enlarged pairs against the rule they stand for, pixel by pixel:
+// destination pixel (j, i) of the rectangle reads source pixel
+// ((sx_k + j) / k, (sy_k + i) / k), clipped to both surfaces.
+TEST(SceneBlit, ScaledPairsMakeEachSourcePixelABlock) {
+    struct Case {
+        const char* name;
+        std::int32_t dx, dy, w, h, sx_k, sy_k, k;
+    };
+    const Case cases[] = {
+        {"a cell at 2, inside", 40, 30, 170, 170, 3 * 85 * 2, 0, 2},
+        {"a cell at 3, cut at the left and the top", -50, -20, 255, 255, 5 * 85 * 3, 0, 3},
+        {"a band starting inside a block", 10, 7, 170, 5, 85 * 2 + 1, 2 * 40 + 1, 2},
+        {"cut at the right and the bottom", 2300, 200, 170, 170, 0, 0, 2},
+        {"the whole sheet at 3 from the left edge", 0, 10, 3060, 12, 0, 3 * 30, 3},
+        {"the whole sheet at 3 from the right edge, mirrored across the picture", 2399, 10, 3060, 12, 0, 3 * 30, 3},
+        {"a source left of the sheet", 20, 20, 40, 40, -10, 0, 2},
+    };
+    Scene sheets;
+    testing::blob_sheets(sheets);
+    const Surface below = testing::patterned(2400, 260, 5);
+    for (const Case& c : cases)
+        for (bool mirrored : {false, true})
+            for (bool shadow : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << c.name << (mirrored ? ", mirrored" : "") << (shadow ? ", shadow" : ""));
+                Surface got = below;
+                if (shadow)
+                    blit_shadow_scaled(got, c.dx, c.dy, c.w, c.h, sheets.pat0, c.sx_k, c.sy_k, mirrored, c.k);
+                else
+                    blit_sprite_scaled(got, c.dx, c.dy, c.w, c.h, sheets.pat0, sheets.pat13, c.sx_k, c.sy_k, mirrored,
+                                       c.k);
+                Surface want = below;
+                for (std::int32_t i = 0; i < c.h; ++i)
+                    for (std::int32_t j = 0; j < c.w; ++j) {
+                        const std::int32_t x = mirrored ? c.dx - j : c.dx + j, y = c.dy + i;
+                        const std::int32_t sx = c.sx_k + j, sy = c.sy_k + i;
+                        if (x < 0 || y < 0 || x >= want.width() || y >= want.height()) continue;
+                        if (sx < 0 || sy < 0 || sx / c.k >= sheets.pat0.width() || sy / c.k >= sheets.pat0.height())
+                            continue;
+                        const Pixel m = sheets.pat0.at(sx / c.k, sy / c.k);
+                        Pixel& d = want.at(x, y);
+                        d = shadow ? (m & d) : (sheets.pat13.at(sx / c.k, sy / c.k) ^ (m & ~d));
+                    }
+                ASSERT_EQ(testing::first_difference(got, want), "");
+            }
+}
+
 TEST(SceneBlit, SpritePairMakesTheSurroundTransparent) {
     Scene s;
     testing::blob_sheets(s);
