@@ -19,6 +19,7 @@
 #include "platform/linux/settings_ini.h"
 #include "platform/linux/x11_errors.h"
 #include "platform/linux/x11_platform.h"
+#include "platform/linux/x11_runs.h"
 #include "saver/hack_mode.h"
 #include "state/display_scale.h"
 #include "state/module1.h"
@@ -95,9 +96,9 @@ int main(int argc, char** argv) {
         }
         x11::X11Platform platform(display, *m, line.overrides, !line.no_shm);
         if (line.run == HackCommandLine::Run::system_switch) {
-            status = platform.run_main(line.system_args);
+            status = x11::run_main(platform, line.system_args);
         } else if (line.target == DrawTarget::window_id) {
-            status = platform.run_hack(line.window_id);
+            status = x11::run_hack(platform, line.window_id);
         } else if (line.target == DrawTarget::root) {
             // A screen-saver daemon names the window it gives in the
             // environment; without it the root window is drawn in.
@@ -108,9 +109,9 @@ int main(int argc, char** argv) {
                 else
                     std::fprintf(stderr, "pomusaver: XSCREENSAVER_WINDOW is not a window id: %s; drawing on the root window\n", env);
             }
-            status = platform.run_hack(w);
+            status = x11::run_hack(platform, w);
         } else {
-            status = platform.run_own_window(line.geometry);
+            status = x11::run_own_window(platform, line.geometry);
         }
     }
     XCloseDisplay(display);

@@ -1,44 +1,39 @@
-// The X11 side of the seam, and the runs on a display: as a hack inside a
-// window that a host gives (a screen-saver daemon's window or its preview),
-// in a window of its own for trying it out, and the system's own switches
-// (/s full screen, /p a still picture in a given window, /a) through Main.
+// The X11 side of the seam: one object that answers the portable code's
+// calls from the parts that carry them, the services (x11_services.h) and
+// the window drawn in (x11_form1.h). It tests no way of running: the runs
+// (x11_runs.h) set it up, and the one of a hack gives it the desktop.
 // Xlib and the MIT shared-memory extension only.
 #pragma once
 
 #include <X11/Xlib.h>
 
-#include <memory>
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "app/main.h"
-#include "state/module1.h"
-#include "platform/linux/desktop_image.h"
-#include "platform/linux/run_settings.h"
-#include "platform/linux/x11_presenter.h"
+#include "platform/linux/command_line.h"
+#include "platform/linux/x11_form1.h"
+#include "platform/linux/x11_services.h"
 #include "saver/form1_design.h"
 #include "seam/platform.h"
+#include "state/module1.h"
 
 namespace pomu::x11 {
-
-// SIGTERM, SIGINT and SIGHUP end the event loop (through a pipe, so the wait
-// in the loop wakes at once). Call before the run.
-void install_signal_handlers();
-// The signal that ended the run, 0 when none came.
-int signal_received();
 
 class X11Platform final : public Platform {
 public:
     X11Platform(Display* display, Module1& module, const OptionOverrides& overrides, bool allow_shm);
     ~X11Platform() override;
 
-    // As a hack in `window`: its visual, depth and size; never maps, resizes
-    // or grabs; follows its size; ends on a signal or when it is destroyed.
-    int run_hack(Window window);
-    // In a window of its own (geometry "WxH+X+Y", empty for the default);
-    // ends on q, Escape, a click or the window's close.
-    int run_own_window(const std::string& geometry);
-    // The system's switches: Main, then the event loop of the mode it ran.
-    int run_main(const std::string& args);
+    Module1& module() { return m_; }
+    Services& services() { return services_; }
+    Form1Window& form1() { return form1_; }
+    // Where capture_desktop reads from; unset, the root window as it was at
+    // the first capture.
+    using DesktopSource = std::function<void(Surface& dst, std::int32_t src_x, std::int32_t src_y)>;
+    void set_desktop_source(DesktopSource source) { desktop_ = std::move(source); }
+    // Timer1's interval, as the saver start gave it.
+    std::int32_t timer_interval_ms() const { return timer_interval_ms_; }
 
     bool find_top_level_window(std::string_view caption) override;
     void process_pending_events() override;
@@ -76,46 +71,11 @@ public:
     void open_settings_dialog(frmSet& dialog) override;
 
 private:
-    enum class Role { none, hack, own_window, form1 };
-    enum class Ticks { none, scene, saver };
-
-    int event_loop(Ticks ticks);
-    // Handles one event; true when the run is to end.
-    bool handle(const XEvent& e);
-    void copy_root(Surface& dst, std::int32_t src_x, std::int32_t src_y);
-    void poll_hack_desktop();
-    void try_grabs();
-    Cursor blank_cursor();
-
-    Display* display_;
-    int screen_;
-    Window root_;
     Module1& m_;
-    linux_store::RunSettings settings_;
-    bool allow_shm_;
-
-    Role role_ = Role::none;
-    Window target_ = 0;  // the window drawn into
-    Visual* visual_ = nullptr;
-    int depth_ = 0;
-    std::unique_ptr<Presenter> presenter_;
-    int pending_w_ = -1;  // a new size of the target, applied before the next tick
-    int pending_h_ = -1;
-    Atom wm_delete_ = 0;
-    bool root_taken_ = false;
-    Surface root_picture_;  // the screen as it was at the first capture
-    HackDesktop hack_desktop_;  // a hack's desktop, from the daemon's helper
-
-    // Form1 (the system's switches).
-    bool form1_mapped_ = false;
-    bool saver_grabs_ = false;  // the full-screen saver holds keyboard and pointer
-    bool keyboard_grabbed_ = false;
-    Window clip_window_ = 0;
-    bool pointer_grabbed_ = false;
-    Cursor blank_ = 0;
-    bool pointer_invisible_ = false;
+    Services services_;
+    Form1Window form1_;
+    DesktopSource desktop_;
     std::int32_t timer_interval_ms_ = kTimer1StoredIntervalMs;
-    bool host_missing_ = false;
 };
 
 }  // namespace pomu::x11
