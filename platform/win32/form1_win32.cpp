@@ -332,8 +332,10 @@ LRESULT CALLBACK form1_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (wp == kTimer1Id) w->Timer1_Timer();
             return 0;
         case WM_DISPLAYCHANGE:
-            // A monitor came or went, or the resolution changed.
+            // A monitor came or went, or the resolution changed; the cursor
+            // trap is set again, should the system have dropped it.
             w->Form_DisplayChange();
+            w->trap_again();
             return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
