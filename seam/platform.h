@@ -65,8 +65,9 @@ public:
     // One line for the user or the developer (stderr; a debugger on Windows).
     virtual void report(std::string_view line) = 0;
     // The platform's dialog for changing the screen-saver password, owned by
-    // `owner_window`; returns when it has closed. Does nothing where the
-    // platform has no such service.
+    // `owner_window`; returns when it has closed. Windows: PwdChangePasswordA
+    // of mpr.dll, where it exists. X: nothing, the desktop's locker owns the
+    // password.
     virtual void change_password(std::int32_t owner_window) = 0;
 
     // --- per-user settings store ---------------------------------------------
@@ -95,8 +96,12 @@ public:
     // screen_metrics at (0, 0).
     virtual std::vector<Rect32> monitor_rects() = 0;
     // Confines the cursor to `rect` (screen pixels), or frees it when null.
+    // Windows: ClipCursor, set again whenever Form1 comes to the foreground.
+    // X: a pointer grab confined to an input-only window of the rectangle.
     virtual void clip_cursor(const Rect32* rect) = 0;
     virtual void set_cursor_pos(std::int32_t x, std::int32_t y) = 0;
+    // Windows: GetCaretPos. X has no system caret: always (0, 0), so the
+    // caret never wakes the saver there.
     virtual void get_caret_pos(Point32& point) = 0;
     virtual void get_cursor_pos(Point32& point) = 0;
 
@@ -111,19 +116,24 @@ public:
     virtual void form1_show() = 0;
     virtual void form1_hide() = 0;
     // Gives picfocus the keyboard focus (Form1 shown), so that every key
-    // press reaches picfocus_KeyDown.
+    // press reaches picfocus_KeyDown. X has no child window for it: the
+    // input focus goes to Form1's window, whose keys reach the same handler.
     virtual void form1_focus_picfocus() = 0;
     virtual void form1_set_pointer(Form1Pointer pointer) = 0;
     virtual void form1_set_timer_interval(std::int32_t interval_ms) = 0;
     // Top-most over every window that is not, keeping place, size and
-    // activation, and shown (SetWindowPos with HWND_TOPMOST and 0x0053).
+    // activation, and shown (SetWindowPos with HWND_TOPMOST and 0x0053). X:
+    // raised and shown, with the keyboard and the cursor's trap grabbed.
     virtual void form1_set_topmost() = 0;
     // Form1 takes the foreground from whatever program was in front, and
-    // picfocus the keyboard focus, so that keys reach the saver.
+    // picfocus the keyboard focus, so that keys reach the saver. X: the
+    // grabs of form1_set_topmost, tried again where they failed.
     virtual void form1_take_foreground() = 0;
 
     // Form1 as a child window of `host`: its style gains WS_CHILD (read, OR,
-    // write back), then it is re-parented.
+    // write back), then it is re-parented. X: form1_add_child_style does
+    // nothing, since a child window there is one whose parent is not the
+    // root, which form1_set_parent makes it.
     virtual void form1_add_child_style() = 0;
     virtual void form1_set_parent(std::int32_t host_window) = 0;
 
@@ -154,21 +164,26 @@ public:
     // --- desktop and other windows ----------------------------------------------
     // Copies the desktop's screen pixels from (src_x, src_y) onto `dst` at
     // (0, 0), clipped to `dst` and to the desktop; where nothing can be read
-    // the pixels stay as they are.
+    // the pixels stay as they are. X: the root window as it was at the first
+    // capture; in a hack, the picture the screen-saver daemon's helper gave.
     virtual void capture_desktop(Surface& dst, std::int32_t src_x, std::int32_t src_y) = 0;
     // The window's rectangle in screen pixels; false (and `rect` untouched)
     // when the handle names no window.
     virtual bool get_window_rect(std::int32_t window, Rect32& rect) = 0;
 
     // --- password -----------------------------------------------------------------
-    // The screen-saver password check owned by Form1: nonzero lets the user go.
+    // The screen-saver password check owned by Form1: nonzero lets the user
+    // go. Windows: VerifyScreenSavePwd of password.cpl, or 1 where it is
+    // missing (the system's lock screen guards the session). X: 1, the
+    // desktop's locker guards the session.
     virtual std::int32_t verify_password() = 0;
     // Ends the program at once; nothing after it runs.
     [[noreturn]] virtual void end_program() = 0;
 
     // --- settings dialog ------------------------------------------------------------
     // Creates and shows the dialog for `dialog` (modeless) and returns; the
-    // platform feeds the dialog's events to the model's handlers.
+    // platform feeds the dialog's events to the model's handlers. X has no
+    // dialog: one report says where the options are set instead.
     virtual void open_settings_dialog(frmSet& dialog) = 0;
 };
 
