@@ -147,7 +147,10 @@ HelperProcess::State HelperProcess::poll(Clock::time_point now, std::string& why
         siginfo_t info{};
         // Looked at without reaping: while the helper is a zombie its group
         // is still its own, and whatever it left running there is stopped.
-        const int r = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+        int r = 0;
+        do {
+            r = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+        } while (r != 0 && errno == EINTR);
         if (r == 0 && info.si_pid == 0) {
             if (now - started_ < time_limit_) return State::running;
             stop();
