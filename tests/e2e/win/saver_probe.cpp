@@ -2,8 +2,11 @@
 // finds as key=value lines on stdout.
 //   saver_probe clip                 the cursor's clip rectangle and position
 //   saver_probe find CAPTION         a top-level window: its rectangle, top-most, visible
-//   saver_probe desktop SECONDS      a full-screen window with a known picture
-//                                    (bands of colour, no black), for SECONDS
+//   saver_probe desktop SECONDS [fine]
+//                                    a full-screen window with a known picture
+//                                    (bands of colour, no black), for SECONDS;
+//                                    fine: each band a one-pixel checker of two
+//                                    shades, detail that only full resolution keeps
 //   saver_probe preview SCR [MS]     a 152 x 112 host window; starts SCR /p <host>,
 //                                    waits for its child window, reports it, then
 //                                    destroys the host (after MS more milliseconds)
@@ -62,17 +65,56 @@ int cmd_find(const wchar_t* caption) {
 constexpr COLORREF kBands[] = {RGB(230, 40, 40), RGB(40, 200, 60), RGB(50, 80, 230),
                                RGB(240, 220, 40), RGB(40, 220, 220), RGB(220, 60, 220)};
 
+// The checker's second shade of each band: the band's colour darkened, still
+// far from black and from the bears' browns.
+COLORREF darker(COLORREF c) { return RGB(GetRValue(c) * 3 / 4, GetGValue(c) * 3 / 4, GetBValue(c) * 3 / 4); }
+
+bool g_fine = false;
+
+// The fine picture, drawn once into a 32-bit DIB of the window's size and
+// painted from there.
+void paint_fine(HDC dc, int w, int h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top-down rows
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bmp) return;
+    auto* px = static_cast<DWORD*>(bits);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            COLORREF c = kBands[(x / 64) % 6];
+            if ((x + y) % 2) c = darker(c);
+            px[static_cast<size_t>(y) * w + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+        }
+    }
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(dc, 0, 0, w, h, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bmp);
+}
+
 LRESULT CALLBACK desktop_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
         RECT c;
         GetClientRect(hwnd, &c);
-        for (int x = 0, i = 0; x < c.right; x += 64, ++i) {
-            RECT band{x, 0, x + 64, c.bottom};
-            HBRUSH b = CreateSolidBrush(kBands[i % 6]);
-            FillRect(dc, &band, b);
-            DeleteObject(b);
+        if (g_fine) {
+            paint_fine(dc, c.right, c.bottom);
+        } else {
+            for (int x = 0, i = 0; x < c.right; x += 64, ++i) {
+                RECT band{x, 0, x + 64, c.bottom};
+                HBRUSH b = CreateSolidBrush(kBands[i % 6]);
+                FillRect(dc, &band, b);
+                DeleteObject(b);
+            }
         }
         EndPaint(hwnd, &ps);
         return 0;
@@ -81,7 +123,8 @@ LRESULT CALLBACK desktop_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-int cmd_desktop(int seconds) {
+int cmd_desktop(int seconds, bool fine) {
+    g_fine = fine;
     WNDCLASSW wc{};
     wc.lpfnWndProc = desktop_proc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -339,7 +382,7 @@ int cmd_foreground(const wchar_t* caption) {
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wcscmp(argv[1], L"clip") == 0) return cmd_clip();
     if (argc >= 3 && std::wcscmp(argv[1], L"find") == 0) return cmd_find(argv[2]);
-    if (argc >= 3 && std::wcscmp(argv[1], L"desktop") == 0) return cmd_desktop(_wtoi(argv[2]));
+    if (argc >= 3 && std::wcscmp(argv[1], L"desktop") == 0) return cmd_desktop(_wtoi(argv[2]), argc >= 4 && std::wcscmp(argv[3], L"fine") == 0);
     if (argc >= 3 && std::wcscmp(argv[1], L"preview") == 0)
         return cmd_preview(argv[2], argc >= 4 ? static_cast<DWORD>(_wtoi(argv[3])) : 1000);
     if (argc >= 3 && std::wcscmp(argv[1], L"nowindow") == 0) return cmd_nowindow(argv[2]);
