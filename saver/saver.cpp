@@ -198,8 +198,15 @@ void Form_DisplayChange(Module1& m, Platform& platform) {
     DrawingArea& a = m.area;
     Scene& s = m.scene;
     const Rect32 before{a.screen_left, a.screen_top, a.screen_left + a.display_w, a.screen_top + a.display_h};
+    const std::int16_t scale_before = a.display_scale;
+    // The primary monitor may have a new dpi, and with it a new scale: it is
+    // worked out first, since the drawing area's size in the bears' pixels
+    // follows from it.
+    const double dpi = platform.primary_monitor_dpi();
+    if (dpi > 0) a.display_scale = display_scale_for_dpi(dpi);
     measure_screen(m, platform);
-    if (Rect32{a.screen_left, a.screen_top, a.screen_left + a.display_w, a.screen_top + a.display_h} == before)
+    if (Rect32{a.screen_left, a.screen_top, a.screen_left + a.display_w, a.screen_top + a.display_h} == before &&
+        a.display_scale == scale_before)
         return;
 
     // The new background, taken while Form1 still covers the old area: the

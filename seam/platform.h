@@ -95,6 +95,12 @@ public:
     // system does not say; the portable code then takes the screen of
     // screen_metrics at (0, 0).
     virtual std::vector<Rect32> monitor_rects() = 0;
+    // The primary monitor's dots per inch, asked again when the display
+    // changes; 0 where the platform keeps the display scale it started with.
+    // Windows: the monitor's effective dpi where the system says it, else the
+    // screen's. X: 0, the scale being fixed at the start (--scale or
+    // Xft.dpi), and a saver on X follows no display change.
+    virtual double primary_monitor_dpi() = 0;
     // Confines the cursor to `rect` (screen pixels), or frees it when null.
     // Windows: ClipCursor, set again whenever Form1 comes to the foreground.
     // X: a pointer grab confined to an input-only window of the rectangle.

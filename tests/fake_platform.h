@@ -29,6 +29,7 @@ public:
     bool clock_advances = false;                                     // each reading adds one
     ScreenMetrics metrics{1024 * 15.0, 768 * 15.0, 15, 15};
     std::vector<Rect32> monitors;  // monitor_rects(); empty: the system does not say
+    double dpi = 96;               // primary_monitor_dpi(); 0: the scale stays as it started
     Point32 caret{0, 0};
     Point32 cursor{275, 275};
     // How many reads after a set_cursor_pos still give the place before it,
@@ -95,6 +96,10 @@ public:
     std::vector<Rect32> monitor_rects() override {
         log("monitor_rects");
         return monitors;
+    }
+    double primary_monitor_dpi() override {
+        log("primary_monitor_dpi");
+        return dpi;
     }
     void clip_cursor(const Rect32* rect) override {
         if (rect) {

@@ -26,6 +26,17 @@ Options default_options() {
     return o;
 }
 
+// Each bear in its own lane of an area scr_h high: bear i's top anywhere in
+// the i-th of bear_count equal bands, lifted by 30 pixels.
+void expect_bears_in_lanes(const Module1& m, std::int16_t scr_h) {
+    const double lane_h = double(scr_h) / m.options.bear_count;
+    for (std::int16_t i = 0; i < m.options.bear_count; ++i) {
+        const BearState& b = m.bears[static_cast<std::size_t>(i)];
+        EXPECT_GE(b.y, lane_h * i - 30) << "bear " << i << " in its lane";
+        EXPECT_LT(b.y, lane_h * (i + 1) - 30) << "bear " << i << " in its lane";
+    }
+}
+
 // A saver set up on a 1024 x 768 fake screen, its calls cleared.
 struct RunningSaver {
     FakePlatform fake;
@@ -300,10 +311,8 @@ TEST(SaverDisplayChange, StartsTheSceneAfreshOnTheNewArea) {
     for (std::int16_t i = 0; i < m.options.bear_count; ++i) {
         const BearState& b = m.bears[static_cast<std::size_t>(i)];
         EXPECT_TRUE(b.x < 0 || b.x > m.area.scr_w) << "bear " << i << " starts afresh off the edge, at " << b.x;
-        const double lane_h = 600.0 / m.options.bear_count;
-        EXPECT_GE(b.y, lane_h * i - 30) << "bear " << i;
-        EXPECT_LT(b.y, lane_h * (i + 1) - 30) << "bear " << i;
     }
+    expect_bears_in_lanes(m, 600);
     ASSERT_EQ(fake.presented_rects.size(), 1u);
     EXPECT_EQ(fake.presented_rects[0], (Rect{0, 0, 1440, 600})) << "the whole new picture is shown";
     EXPECT_EQ(fake.presented.width(), 1440);
@@ -336,14 +345,16 @@ TEST(SaverDisplayChange, ChangesNothingElse) {
     struct Row {
         const char* name;
         std::vector<Rect32> monitors_after;
+        double dpi_after;
         std::int16_t saver_active;
         bool started;
     };
     const Row rows[] = {
-        {"the same area", {{0, 0, 800, 600}}, kTrue, true},
-        {"the same area from other monitors", {{0, 0, 400, 600}, {400, 0, 800, 600}}, kTrue, true},
-        {"during the start", {{0, 0, 1024, 768}}, kTrue, false},
-        {"in the preview", {{0, 0, 1024, 768}}, kFalse, true},
+        {"the same area", {{0, 0, 800, 600}}, 96, kTrue, true},
+        {"the same area from other monitors", {{0, 0, 400, 600}, {400, 0, 800, 600}}, 96, kTrue, true},
+        {"the same area at a dpi that still gives scale 1", {{0, 0, 800, 600}}, 120, kTrue, true},
+        {"during the start", {{0, 0, 1024, 768}}, 192, kTrue, false},
+        {"in the preview", {{0, 0, 1024, 768}}, 192, kFalse, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -356,13 +367,66 @@ TEST(SaverDisplayChange, ChangesNothingElse) {
         m.area.saver_active = r.saver_active;
         m.saver.started = r.started;
         fake.monitors = r.monitors_after;
+        fake.dpi = r.dpi_after;
         fake.calls.clear();
         const BearTable bears = m.bears;
         Form_DisplayChange(m, fake);
         for (const std::string& c : fake.calls)
-            EXPECT_TRUE(c == "screen_metrics" || c == "monitor_rects") << c;
+            EXPECT_TRUE(c == "primary_monitor_dpi" || c == "screen_metrics" || c == "monitor_rects") << c;
         EXPECT_EQ(m.area.scr_w, 800);
+        EXPECT_EQ(m.area.display_scale, 1);
         EXPECT_TRUE(m.bears == bears);
+    }
+}
+
+// The primary monitor's dpi is asked again on a display change, and the
+// drawing area, Form1 and the buffers follow the scale it gives: the
+// buffers keep the display's pixels, the bears' area is those divided by
+// the scale. A platform that names no dpi keeps the scale it started with.
+TEST(SaverDisplayChange, TakesTheScaleOfTheNewDpi) {
+    struct Row {
+        const char* name;
+        std::int16_t scale_at_start;  // as the platform set it before the start
+        Rect32 monitor_before, monitor_after;
+        double dpi_after;
+        std::int16_t scale, scr_w, scr_h;
+    };
+    const Row rows[] = {
+        {"a larger screen at 192 dpi", 1, {0, 0, 800, 600}, {0, 0, 1600, 1200}, 192, 2, 800, 600},
+        {"the same screen at 192 dpi", 1, {0, 0, 800, 600}, {0, 0, 800, 600}, 192, 2, 400, 300},
+        {"150 % rounds up to 2", 1, {0, 0, 1200, 900}, {0, 0, 1200, 900}, 144, 2, 600, 450},
+        {"back to 96 dpi", 2, {0, 0, 1600, 1200}, {0, 0, 1600, 1200}, 96, 1, 1600, 1200},
+        {"no dpi keeps the scale", 2, {0, 0, 800, 600}, {0, 0, 1024, 768}, 0, 2, 512, 384},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FakePlatform fake;
+        fake.monitors = {r.monitor_before};
+        fake.desktop.resize(1600, 1200);
+        Module1 m;
+        m.options = default_options();
+        m.area.saver_active = kTrue;
+        m.area.display_scale = r.scale_at_start;
+        saver_setup(m, fake);
+        fake.monitors = {r.monitor_after};
+        fake.dpi = r.dpi_after;
+        fake.calls.clear();
+        Form_DisplayChange(m, fake);
+
+        const std::int32_t w = r.monitor_after.right, h = r.monitor_after.bottom;
+        EXPECT_EQ(m.area.display_scale, r.scale);
+        EXPECT_EQ(m.area.scr_w, r.scr_w);
+        EXPECT_EQ(m.area.scr_h, r.scr_h);
+        EXPECT_EQ(m.area.zone_left, r.scr_w / 5);
+        EXPECT_EQ(fake.calls_starting("form1_move"),
+                  std::vector<std::string>{"form1_move 0,0," + std::to_string(w * 15) + "," + std::to_string(h * 15)});
+        EXPECT_EQ(fake.calls_starting("form1_create_framebuffer"),
+                  std::vector<std::string>{"form1_create_framebuffer " + std::to_string(w) + "," + std::to_string(h)});
+        EXPECT_EQ(m.scene.scr_bkg.width(), w);
+        EXPECT_EQ(m.scene.scr_bkg.height(), h);
+        expect_bears_in_lanes(m, r.scr_h);
+        ASSERT_EQ(fake.presented_rects.size(), 1u);
+        EXPECT_EQ(fake.presented_rects[0], (Rect{0, 0, w, h})) << "the whole new picture is shown";
     }
 }
 

@@ -299,6 +299,8 @@ public:
     void wait_ms(std::int32_t) override {}
     ScreenMetrics screen_metrics() override { return {}; }
     std::vector<Rect32> monitor_rects() override { return {}; }
+    // The scale is the one --scale gave.
+    double primary_monitor_dpi() override { return 0; }
     void clip_cursor(const Rect32*) override {}
     void set_cursor_pos(std::int32_t, std::int32_t) override {}
     void get_caret_pos(Point32& p) override { p = {0, 0}; }

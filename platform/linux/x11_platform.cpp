@@ -49,6 +49,10 @@ std::vector<Rect32> X11Platform::monitor_rects() {
     Display* d = services_.display();
     return {Rect32{0, 0, DisplayWidth(d, services_.screen()), DisplayHeight(d, services_.screen())}};
 }
+
+// The scale was fixed at the start, from --scale or the display's Xft.dpi.
+double X11Platform::primary_monitor_dpi() { return 0; }
+
 void X11Platform::clip_cursor(const Rect32* rect) { services_.clip_cursor(rect); }
 void X11Platform::set_cursor_pos(std::int32_t x, std::int32_t y) { services_.set_cursor_pos(x, y); }
 

@@ -47,6 +47,7 @@ public:
     void wait_ms(std::int32_t ms) override;
     ScreenMetrics screen_metrics() override;
     std::vector<Rect32> monitor_rects() override;
+    double primary_monitor_dpi() override;
     void clip_cursor(const Rect32* rect) override;
     void set_cursor_pos(std::int32_t x, std::int32_t y) override;
     void get_caret_pos(Point32& point) override;

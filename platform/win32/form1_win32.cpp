@@ -431,7 +431,7 @@ BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
 
 }  // namespace
 
-std::int16_t primary_display_scale() {
+double primary_dpi() {
     // The primary monitor's own dpi where the system says it (Windows 8.1
     // on), else the screen's.
     using GetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
@@ -444,8 +444,12 @@ std::int16_t primary_display_scale() {
         dpi_x = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
         ReleaseDC(nullptr, screen);
     }
-    return display_scale_for_dpi(static_cast<double>(dpi_x));
+    return static_cast<double>(dpi_x);
 }
+
+std::int16_t primary_display_scale() { return display_scale_for_dpi(primary_dpi()); }
+
+double Win32Platform::primary_monitor_dpi() { return primary_dpi(); }
 
 std::vector<Rect32> Win32Platform::monitor_rects() {
     std::vector<Rect32> rects;

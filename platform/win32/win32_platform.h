@@ -33,8 +33,9 @@ F system_function(const wchar_t* library, const char* function) {
     return reinterpret_cast<F>(reinterpret_cast<void (*)()>(system_library_function(library, function)));
 }
 
-// The display scale for the primary monitor's dpi: the bears are drawn at
-// the size they were drawn on a display of 96 dpi. form1_win32.cpp.
+// The primary monitor's dpi, and the display scale for it: the bears are
+// drawn at the size they were drawn on a display of 96 dpi. form1_win32.cpp.
+double primary_dpi();
 std::int16_t primary_display_scale();
 
 // The process's command line without the program's own path and name.
@@ -72,6 +73,7 @@ public:
     void wait_ms(std::int32_t ms) override;
     ScreenMetrics screen_metrics() override;
     std::vector<Rect32> monitor_rects() override;
+    double primary_monitor_dpi() override;
     void clip_cursor(const Rect32* rect) override;
     void set_cursor_pos(std::int32_t x, std::int32_t y) override;
     void get_caret_pos(Point32& point) override;
