@@ -27,18 +27,6 @@ status_is() {  # status_is PID STATUS
     echo "     (exit status $got)"
     [ "$got" -eq "$2" ]
 }
-# The most bear pixels in a few screenshots: one bear has up to about 2500,
-# ten have about 20000.
-most_bear_pixels() {
-    local most=0 n i
-    for i in 1 2 3 4 5; do
-        screenshot "$E2E_OUT/count.png"
-        n=$(bear_pixels "$E2E_OUT/count.png")
-        [ "$n" -gt "$most" ] && most=$n
-        sleep 0.2
-    done
-    echo "$most"
-}
 many_bears() {
     local n
     n=$(most_bear_pixels)

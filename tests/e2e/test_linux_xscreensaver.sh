@@ -93,15 +93,9 @@ ended() {  # gone, or a zombie waiting for its parent
 }
 no_hack() { [ -z "$(our_pid)" ]; }
 no_daemon() { [ -z "$(pgrep -u "$XSS_USER" xscreensaver)" ]; }
-# One bear has up to about 2500 pixels, ten about 20000.
 ten_bears() {
-    local most=0 n i
-    for i in 1 2 3 4 5; do
-        screenshot "$E2E_OUT/count.png"
-        n=$(bear_pixels "$E2E_OUT/count.png")
-        [ "$n" -gt "$most" ] && most=$n
-        sleep 0.2
-    done
+    local most
+    most=$(most_bear_pixels)
     echo "     ($most bear pixels)"
     [ "$most" -ge 12000 ]
 }

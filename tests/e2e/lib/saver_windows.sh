@@ -17,14 +17,19 @@ saver_window_shown() {
     [ "$(wine "$PROBE" find "SAVER Screen" 2>/dev/null | probe_value visible)" = 1 ]
 }
 
-# Stores the options (pairs of key and text), starts the saver with /s and
-# waits until its window is shown; its PID is in SAVER_PID.
-saver_start() {  # saver_start [KEY TEXT]...
+# The option store holds exactly these pairs of key and text.
+saver_options() {  # saver_options [KEY TEXT]...
     wine_option_clear
     while [ $# -ge 2 ]; do
         wine_option_set "$1" "$2"
         shift 2
     done
+}
+
+# Stores the options (pairs of key and text), starts the saver with /s and
+# waits until its window is shown; its PID is in SAVER_PID.
+saver_start() {  # saver_start [KEY TEXT]...
+    saver_options "$@"
     # The pointer stays wherever the test left it: the saver parks it.
     wine_start "$POMU_SCR" /s
     SAVER_PID=$WINE_PID
@@ -40,11 +45,7 @@ saver_shown_or_gone() { gone "$SAVER_PID" || saver_window_shown; }
 # process's clip itself, so a reading afterwards cannot show a trap left
 # behind); SAVER_PID is the probe's, which ends with the saver.
 saver_start_held() {  # saver_start_held [KEY TEXT]...
-    wine_option_clear
-    while [ $# -ge 2 ]; do
-        wine_option_set "$1" "$2"
-        shift 2
-    done
+    saver_options "$@"
     xdotool mousemove 275 275
     HELD_OUT="$E2E_OUT/held-$((++HELD_RUNS)).txt"
     wine "$PROBE" held "$(winepath -w "$POMU_SCR" 2>/dev/null | tr -d '\r')" /s >"$HELD_OUT" 2>>"$E2E_OUT/wine-stderr.log" &

@@ -25,6 +25,20 @@ bear_pixels() {  # bear_pixels PICTURE
         awk -v re="^($colours)\$" '{ n = $1; sub(":", "", n); for (i = 2; i <= NF; i++) if (length($i) == 7 && substr($i, 1, 1) == "#") { if (toupper($i) ~ re) s += n; break } } END { print s + 0 }'
 }
 
+# The most bear pixels in five screenshots a fifth of a second apart, so
+# that a bear half off an edge in one of them does not count short: one bear
+# has up to about 2500, ten about 20000.
+most_bear_pixels() {
+    local most=0 n i
+    for i in 1 2 3 4 5; do
+        screenshot "$E2E_OUT/count.png"
+        n=$(bear_pixels "$E2E_OUT/count.png")
+        [ "$n" -gt "$most" ] && most=$n
+        sleep 0.2
+    done
+    echo "$most"
+}
+
 # The number of pixels of PICTURE of the colour #RRGGBB.
 colour_pixels() {  # colour_pixels PICTURE RRGGBB
     convert "$1" -format %c histogram:info:- 2>/dev/null |
