@@ -1,6 +1,6 @@
 // Writes the contact sheet of the built-in pictures (docs/sprites.png): the
 // twelve frames at 1x and at 4x with their numbers, the two dialog pictures
-// and the window icon, each at 1x and 4x.
+// and the window icon's two faces (32 and 16 pixels), each at 1x and 4x.
 //   contact_sheet <output.png>
 // The PNG writer is our own and deterministic (same pictures, same bytes), so
 // a test can compare the committed sheet with a fresh one byte for byte.
@@ -250,7 +250,8 @@ int main(int argc, char** argv) {
     const std::pair<const char*, const assets::Picture*> smalls[] = {
         {"DIALOG 1", &assets::dialog_picture1()},
         {"DIALOG 2", &assets::dialog_picture2()},
-        {"ICON", &assets::window_icon()},
+        {"ICON 32", &assets::window_icon()},
+        {"ICON 16", &assets::window_icon_16()},
     };
     for (const auto& [name, pic] : smalls) {
         text(c, name, x, y, 3);
