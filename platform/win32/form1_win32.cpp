@@ -337,6 +337,13 @@ LRESULT CALLBACK form1_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             w->Form_DisplayChange();
             w->trap_again();
             return 0;
+        case WM_DPICHANGED:
+            // A monitor's scale changed, which may come without a change of
+            // resolution: the primary monitor's scale and the area are
+            // measured again. Form1 does not take the rectangle the message
+            // suggests: it covers every monitor as it is.
+            w->Form_DisplayChange();
+            return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
         case WM_ENDSESSION:
