@@ -12,11 +12,11 @@ while IFS='|' read -r type data; do
     [ -n "$type" ] || continue
     wine_option_clear
     wine reg add "$OPTION_KEY" /v "pomu speed" /t "$type" /d "$data" /f >/dev/null 2>&1
-    timeout 20 wine "$POMU_SCR" /x >/dev/null 2>"$E2E_OUT/err-$type.txt"
+    timeout 60 wine "$POMU_SCR" /x >/dev/null 2>"$E2E_OUT/err-$type.txt"
     rc=$?
     err=$(tr -d '\r' <"$E2E_OUT/err-$type.txt" | grep -v '^$')
     echo "     $err"
-    check "[$type] ends with 0" [ "$rc" -eq 0 ]
+    check "[$type] ends with 0 ($rc)" [ "$rc" -eq 0 ]
     check "[$type] reported with the key and the type" grep -q "\"pomu speed\" is a $type value" <<<"$err"
     check "[$type] and the default" grep -q "using its default 20\.$" <<<"$err"
     check "[$type] in one line" [ "$(grep -c . <<<"$err")" -eq 1 ]
@@ -30,6 +30,6 @@ ROWS
 # A text stays quiet.
 wine_option_clear
 wine_option_set "pomu speed" 35
-timeout 20 wine "$POMU_SCR" /x >/dev/null 2>"$E2E_OUT/err-text.txt"
+timeout 60 wine "$POMU_SCR" /x >/dev/null 2>"$E2E_OUT/err-text.txt"
 check "[REG_SZ] a good text says nothing" [ -z "$(tr -d '\r\n' <"$E2E_OUT/err-text.txt")" ]
 e2e_finish

@@ -20,10 +20,14 @@ check "it is top-most" [ "$(echo "$info" | probe_value topmost)" = 1 ]
 check "it has no title bar" [ "$(echo "$info" | probe_value caption)" = 0 ]
 check "it stays out of the task bar" [ "$(echo "$info" | probe_value toolwindow)" = 1 ]
 check "the cursor is trapped in the square" [ "$(clip_rect)" = "$TRAP_RECT" ]
-sleep 1
-screenshot "$E2E_OUT/bears1.png"
-sleep 0.5
-screenshot "$E2E_OUT/bears2.png"
+# The bears walk in over the first frames: the first screenshot that shows
+# them is looked at (a loaded machine draws its first frames late), then
+# one that differs from it.
+bears_in_view() {
+    screenshot "$E2E_OUT/bears1.png"
+    [ "$(count_colour "$E2E_OUT/bears1.png" "$BEAR_TAN")" -gt 2000 ]
+}
+wait_for 20 bears_in_view
 tan=$(count_colour "$E2E_OUT/bears1.png" "$BEAR_TAN")
 brown=$(count_colour "$E2E_OUT/bears1.png" "$BEAR_BROWN")
 black=$(count_colour "$E2E_OUT/bears1.png" "#000000")
@@ -33,14 +37,21 @@ check "bears are on the screen (fur pixels)" [ "$tan" -gt 2000 ]
 check "with their outlines" [ "$brown" -gt 200 ]
 check "on black" [ "$black" -gt $((1024 * 768 * 3 / 4)) ]
 check "nothing but black and the bears' colours" [ "$colours" -le 5 ]
-changed=$(pixels_differing "$E2E_OUT/bears1.png" "$E2E_OUT/bears2.png")
+picture_moved() {
+    screenshot "$E2E_OUT/bears2.png"
+    changed=$(pixels_differing "$E2E_OUT/bears1.png" "$E2E_OUT/bears2.png")
+    [ "${changed:-0}" -gt 100 ]
+}
+wait_for 10 picture_moved
 echo "  $changed pixels changed"
 check "the picture moves" [ "${changed:-0}" -gt 100 ]
 
-# The start-up guard sees the running saver: a second start ends at once.
-t0=$SECONDS
-timeout 20 wine "$POMU_SCR" /s >/dev/null 2>&1
-check "a second /s beside the running saver ends at once" [ $((SECONDS - t0)) -lt 10 ]
+# The start-up guard sees the running saver: a second start ends by itself,
+# with 0, where a saver that ran would wait for input until the time limit
+# stopped it. No wall-clock limit: that would count Wine's start-up.
+timeout 60 wine "$POMU_SCR" /s >/dev/null 2>&1
+rc=$?
+check "a second /s beside the running saver ends by itself, with 0 ($rc)" [ "$rc" -eq 0 ]
 check "and the first one runs on" saver_running
 
 xdotool key space
@@ -126,14 +137,19 @@ saver_stop
 ran=0
 for i in $(seq 1 10); do
     xdotool mousemove 900 700
-    saver_start "kage mode" 0 "mouse mode" 0 || continue
+    if ! saver_start "kage mode" 0 "mouse mode" 0; then
+        echo "  start $i: no saver window"
+        saver_stop
+        continue
+    fi
     sleep 1
     if saver_running; then
         ran=$((ran + 1))
         xdotool key space
         wait_for 10 saver_ended || echo "  start $i: a key did not end it"
     else
-        echo "  start $i: ended by itself"
+        wait "$SAVER_PID" 2>/dev/null
+        echo "  start $i: ended by itself (exit code $?, pointer at $(xdotool getmouselocation))"
     fi
     saver_stop
 done

@@ -25,7 +25,7 @@ for kage in 0 3; do
     wine "$PROBE" preview "$SCR_WIN" 1500 >"$E2E_OUT/preview$kage.txt" 2>/dev/null &
     probe=$!
     e2e_track "$probe"
-    wait_for 60 gone "$probe"
+    wait_for 120 gone "$probe"
     out=$(tr -d '\r' <"$E2E_OUT/preview$kage.txt")
     echo "$out" | sed 's/^/  /'
     v() { echo "$out" | probe_value "$1"; }
@@ -47,12 +47,12 @@ done
 wine "$PROBE" nowindow "$SCR_WIN" >"$E2E_OUT/nowindow.txt" 2>/dev/null
 end_ms=$(tr -d '\r' <"$E2E_OUT/nowindow.txt" | probe_value end_ms)
 check "a handle of no window ends the program at once ($end_ms ms)" ms_within 5000 "$end_ms"
+# A preview that ran would wait for its host until the time limit stopped
+# it; no wall-clock limit, which would count Wine's start-up.
 for args in "/p 0" "/p"; do
-    t0=$SECONDS
-    timeout 20 wine "$POMU_SCR" $args >/dev/null 2>&1
+    timeout 60 wine "$POMU_SCR" $args >/dev/null 2>&1
     rc=$?
-    ended_at_once() { [ "$rc" -eq 0 ] && [ $((SECONDS - t0)) -lt 10 ]; }
-    check "'$args' ends at once" ended_at_once
+    check "'$args' ends by itself, with 0 ($rc)" [ "$rc" -eq 0 ]
 done
 
 # The password change: no window of the saver's own, and an end.

@@ -21,7 +21,7 @@ for how in exit kill; do
         wine "$HOST" run "$SCR_WIN" "$how" >"$E2E_OUT/run.txt" 2>/dev/null &
         driver=$!
         e2e_track "$driver"
-        wait_for 60 gone "$driver"
+        wait_for 120 gone "$driver"
         out=$(tr -d '\r' <"$E2E_OUT/run.txt")
         end_ms=$(echo "$out" | probe_value end_ms)
         [ "$(echo "$out" | probe_value child)" = 1 ] && shown=$((shown + 1))

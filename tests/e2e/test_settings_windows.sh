@@ -70,7 +70,13 @@ ended() {
     return 0
 }
 exit_code_is() { [ "$EXIT_CODE" -eq "$1" ]; }
-store_is() { [ "$(wine_option_dump | tr '\n' ' ')" = "$1" ]; }
+store_is() {
+    local now
+    now=$(wine_option_dump | tr '\n' ' ')
+    [ "$now" = "$1" ] && return 0
+    echo "     (the store holds: ${now:-nothing})"
+    return 1
+}
 store_empty() { [ -z "$(wine_option_dump)" ]; }
 set_store() {  # set_store COUNT MOUSE SPEED DJF KAGE KRO
     wine_option_clear
@@ -272,7 +278,7 @@ for args in "/C" "/c:1234" ""; do
 done
 open_dialog /c
 for args in "/c" "/s" "/p 456" "/a 789" ""; do
-    timeout 20 wine "$POMU_SCR" $args >/dev/null 2>&1
+    timeout 60 wine "$POMU_SCR" $args >/dev/null 2>&1
     rc=$?
     check "with the dialog open, '$args' ends at once with 0" [ "$rc" -eq 0 ]
 done

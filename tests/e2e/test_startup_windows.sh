@@ -9,10 +9,10 @@ start_xvfb 1024x768x24
 wine_init
 PROBE="$POMU_WINDOWS_BUILD_DIR/pomu_probe.exe"
 
-# Runs the saver with ARGS to its end (at most 20 s); sets RC and ERR.
+# Runs the saver with ARGS to its end (at most 60 s, for a loaded machine); sets RC and ERR.
 run_scr() {
     : >"$E2E_OUT/err.txt"
-    timeout 20 wine "$POMU_SCR" "$@" >/dev/null 2>"$E2E_OUT/err.txt"
+    timeout 60 wine "$POMU_SCR" "$@" >/dev/null 2>"$E2E_OUT/err.txt"
     RC=$?
     ERR=$(grep -v '^$' "$E2E_OUT/err.txt" || true)
 }

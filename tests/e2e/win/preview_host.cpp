@@ -85,8 +85,11 @@ int cmd_run(const wchar_t* scr, bool kill) {
     // The host's window, then the saver's child window shown in it.
     HWND host_window = nullptr;
     HWND child = nullptr;
+    // The wait covers two starts of Wine programs, which take long on a
+    // loaded machine; the time the preview takes to end is measured below,
+    // from its host's end.
     const ULONGLONG t0 = GetTickCount64();
-    while (!child && GetTickCount64() - t0 < 20000) {
+    while (!child && GetTickCount64() - t0 < 60000) {
         Sleep(20);
         if (!host_window) {
             Found f{host.dwProcessId, nullptr};

@@ -193,8 +193,10 @@ int cmd_preview(const wchar_t* scr, DWORD extra_ms) {
     if (!start(scr, L"/p " + std::to_wstring(static_cast<long long>(reinterpret_cast<std::intptr_t>(host))), pi))
         return 4;
     HWND child = nullptr;
+    // The wait covers the start of a Wine program, which takes long on a
+    // loaded machine.
     const ULONGLONG t0 = GetTickCount64();
-    while (!child && GetTickCount64() - t0 < 20000) {
+    while (!child && GetTickCount64() - t0 < 60000) {
         pump(50);
         child = FindWindowExW(host, nullptr, nullptr, nullptr);
         if (child && !IsWindowVisible(child)) child = nullptr;  // not shown yet
