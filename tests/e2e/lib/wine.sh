@@ -14,8 +14,15 @@ wine_init() {
     [ -f "$POMU_SCR" ] || { echo "missing $POMU_SCR (build the windows preset first)" >&2; return 1; }
 }
 
+# The prefix goes with the test (its logs stay): some 700 MB each, and a
+# full run makes a dozen at once, which on a shared machine fills the disk
+# and fails the tests that write next. POMU_E2E_KEEP_PREFIX=1 keeps it.
 e2e_cleanup_extra() {
-    [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
+    # Only the prefix wine_init made: not one the caller's environment named.
+    [ "${WINEPREFIX:-}" = "$E2E_OUT/wineprefix" ] || return 0
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+    [ "${POMU_E2E_KEEP_PREFIX:-0}" = 1 ] || rm -rf "$WINEPREFIX"
     return 0
 }
 

@@ -11,8 +11,10 @@
 //                                is sent WM_APP
 // "run" reports saver_pid (the saver's process id), child (1 once the
 // saver's window showed in the host) and end_ms (milliseconds from the host
-// process's end to the saver's end; -1 when the saver still runs after 5 s,
-// which is left running for the test to find).
+// process's end to the saver's end, both as the system recorded them, so
+// that how late this driver itself gets to run on a loaded machine does not
+// count; -1 when the saver still runs after 5 s, which is left running for
+// the test to find).
 #include <windows.h>
 
 #include <cstdio>
@@ -40,6 +42,14 @@ std::wstring own_path() {
     wchar_t path[MAX_PATH] = L"";
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     return path;
+}
+
+// The moment the system recorded a process's end, in 100 ns units; 0 when
+// it cannot say.
+ULONGLONG exit_time(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return (static_cast<ULONGLONG>(exited.dwHighDateTime) << 32) | exited.dwLowDateTime;
 }
 
 int cmd_host(const wchar_t* scr) {
@@ -105,18 +115,25 @@ int cmd_run(const wchar_t* scr, bool kill) {
     DWORD saver_pid = 0;
     if (child) GetWindowThreadProcessId(child, &saver_pid);
     out("saver_pid", saver_pid);
-    HANDLE saver = saver_pid ? OpenProcess(SYNCHRONIZE, FALSE, saver_pid) : nullptr;
+    HANDLE saver = saver_pid ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, saver_pid) : nullptr;
     if (kill)
         TerminateProcess(host.hProcess, 9);
     else
         PostMessageW(host_window, WM_APP, 0, 0);
     const bool host_ended = WaitForSingleObject(host.hProcess, 10000) == WAIT_OBJECT_0;
     out("host_ended", host_ended ? 1 : 0);
-    if (!host_ended) TerminateProcess(host.hProcess, 9);
+    if (!host_ended) {
+        TerminateProcess(host.hProcess, 9);
+        WaitForSingleObject(host.hProcess, 10000);
+    }
     if (saver) {
-        const ULONGLONG t1 = GetTickCount64();
         const bool ended = WaitForSingleObject(saver, 5000) == WAIT_OBJECT_0;
-        out("end_ms", ended ? static_cast<long long>(GetTickCount64() - t1) : -1);
+        const ULONGLONG host_end = exit_time(host.hProcess);
+        const ULONGLONG saver_end = exit_time(saver);
+        long long end_ms = -1;
+        if (ended && host_end && saver_end)
+            end_ms = saver_end >= host_end ? static_cast<long long>((saver_end - host_end) / 10000) : 0;
+        out("end_ms", end_ms);
         CloseHandle(saver);
     } else {
         out("end_ms", -1);
