@@ -167,13 +167,31 @@ bool start(const wchar_t* scr, const std::wstring& args, PROCESS_INFORMATION& pi
     return CreateProcessW(scr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
 }
 
-// Milliseconds until the process ends, pumping messages meanwhile; -1 when
-// it is still running after `limit_ms`.
+// The system's time now, in 100 ns units.
+ULONGLONG system_now() {
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    return (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+// Milliseconds from `since` (system_now) to the end of the process as the
+// system recorded it, so that how late this probe itself gets to run on a
+// loaded machine does not count; -1 when it cannot say.
+long long ended_after(HANDLE process, ULONGLONG since) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
+    const ULONGLONG end = (static_cast<ULONGLONG>(exited.dwHighDateTime) << 32) | exited.dwLowDateTime;
+    return (static_cast<long long>(end) - static_cast<long long>(since)) / 10000;
+}
+
+// Milliseconds from now until the process ends, pumping messages meanwhile;
+// -1 when it is still running after `limit_ms`.
 long long wait_end(HANDLE process, DWORD limit_ms) {
+    const ULONGLONG since = system_now();
     const ULONGLONG t0 = GetTickCount64();
     for (;;) {
         DWORD r = MsgWaitForMultipleObjects(1, &process, FALSE, 20, QS_ALLINPUT);
-        if (r == WAIT_OBJECT_0) return static_cast<long long>(GetTickCount64() - t0);
+        if (r == WAIT_OBJECT_0) return ended_after(process, since);
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
@@ -354,11 +372,12 @@ int cmd_foreground(const wchar_t* caption) {
     if (!saver) return 1;
     DWORD pid = 0;
     GetWindowThreadProcessId(saver, &pid);
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     out("saver_was_in_front", GetForegroundWindow() == saver ? 1 : 0);
     HWND w = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"probe in front", WS_POPUP | WS_VISIBLE, 400, 300, 200, 100,
                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!w || !process) return 3;
+    const ULONGLONG since = system_now();
     SetForegroundWindow(w);
     const ULONGLONG t0 = GetTickCount64();
     out("in_front", GetForegroundWindow() == w ? 1 : 0);
@@ -366,7 +385,7 @@ int cmd_foreground(const wchar_t* caption) {
     for (;;) {
         const DWORD r = MsgWaitForMultipleObjects(1, &process, FALSE, 20, QS_ALLINPUT);
         if (r == WAIT_OBJECT_0) {
-            end_ms = static_cast<long long>(GetTickCount64() - t0);
+            end_ms = ended_after(process, since);
             break;
         }
         MSG msg;
