@@ -374,10 +374,12 @@ int cmd_foreground(const wchar_t* caption) {
     GetWindowThreadProcessId(saver, &pid);
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     out("saver_was_in_front", GetForegroundWindow() == saver ? 1 : 0);
+    // Timed from before the window is made: shown at once, it takes the
+    // foreground as it appears.
+    const ULONGLONG since = system_now();
     HWND w = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"probe in front", WS_POPUP | WS_VISIBLE, 400, 300, 200, 100,
                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!w || !process) return 3;
-    const ULONGLONG since = system_now();
     SetForegroundWindow(w);
     const ULONGLONG t0 = GetTickCount64();
     out("in_front", GetForegroundWindow() == w ? 1 : 0);
