@@ -11,7 +11,7 @@ wine_init
 while IFS='|' read -r type data; do
     [ -n "$type" ] || continue
     wine_option_clear
-    wine reg add "$OPTION_KEY" /v "pomu speed" /t "$type" /d "$data" /f >/dev/null 2>&1
+    wine_reg add "$OPTION_KEY" /v "pomu speed" /t "$type" /d "$data" /f >/dev/null
     timeout 60 wine "$POMU_SCR" /x >/dev/null 2>"$E2E_OUT/err-$type.txt"
     rc=$?
     err=$(tr -d '\r' <"$E2E_OUT/err-$type.txt" | grep -v '^$')

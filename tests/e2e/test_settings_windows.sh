@@ -77,7 +77,13 @@ store_is() {
     echo "     (the store holds: ${now:-nothing})"
     return 1
 }
-store_empty() { [ -z "$(wine_option_dump)" ]; }
+store_empty() {
+    local now
+    now=$(wine_option_dump | tr '\n' ' ')
+    [ -z "$now" ] && return 0
+    echo "     (the store holds: $now)"
+    return 1
+}
 set_store() {  # set_store COUNT MOUSE SPEED DJF KAGE KRO
     wine_option_clear
     wine_option_set "number of pomu" "$1"
@@ -249,7 +255,7 @@ check "and stores what the controls show" store_is "$(store_text 15 1 80 0 3 53)
 # --- every way out but OK stores nothing ------------------------------------------------------
 for way in CANCEL Escape Alt+F4 WM_CLOSE SC_CLOSE; do
     set_store 15 1 200 1 0 70
-    before=$(wine reg query 'HKCU\Software\pomuSaver' /s | tr -d '\r')
+    before=$(wine_reg query 'HKCU\Software\pomuSaver' /s | tr -d '\r')
     open_dialog /c
     click Check2
     click Check1
@@ -264,7 +270,7 @@ for way in CANCEL Escape Alt+F4 WM_CLOSE SC_CLOSE; do
     esac
     check "$way after edits ends the process" ended
     check "$way ends with exit code 0" exit_code_is 0
-    after=$(wine reg query 'HKCU\Software\pomuSaver' /s | tr -d '\r')
+    after=$(wine_reg query 'HKCU\Software\pomuSaver' /s | tr -d '\r')
     check "$way leaves the store exactly as it was" [ "$before" = "$after" ]
 done
 

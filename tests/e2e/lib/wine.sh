@@ -35,17 +35,32 @@ wine_start() {  # wine_start PROGRAM ARGS...
 
 OPTION_KEY='HKCU\Software\pomuSaver\Option'
 
+# Runs reg.exe; once more should Wine itself have failed to start it (a
+# program that starts just as the prefix's server ends cannot connect to
+# it), which Wine says on stderr. Everything said there goes to wine-reg.log.
+wine_reg() {  # wine_reg ARGS...
+    local try rc err="$E2E_OUT/wine-reg.err"
+    for try in 1 2 3; do
+        wine reg "$@" 2>"$err"
+        rc=$?
+        cat "$err" >>"$E2E_OUT/wine-reg.log"
+        [ "$rc" -ne 0 ] && grep -q '^wine\(server\)\?: ' "$err" || return $rc
+        echo "  (Wine did not start reg $1: $(head -n 1 "$err"))" >&2
+    done
+    return $rc
+}
+
 wine_option_set() {  # wine_option_set KEY TEXT
-    wine reg add "$OPTION_KEY" /v "$1" /t REG_SZ /d "$2" /f >/dev/null 2>&1
+    wine_reg add "$OPTION_KEY" /v "$1" /t REG_SZ /d "$2" /f >/dev/null
 }
 
 # Prints the option store as "key=text" lines, sorted.
 wine_option_dump() {
-    wine reg query "$OPTION_KEY" 2>/dev/null | tr -d '\r' |
+    wine_reg query "$OPTION_KEY" | tr -d '\r' |
         sed -n 's/^    \(.*\)    REG_SZ    \(.*\)$/\1=\2/p; s/^    \(.*\)    REG_SZ$/\1=/p' | sort
 }
 
 wine_option_clear() {
-    wine reg delete 'HKCU\Software\pomuSaver' /f >/dev/null 2>&1
+    wine_reg delete 'HKCU\Software\pomuSaver' /f >/dev/null
     return 0
 }
