@@ -18,6 +18,12 @@ namespace {
 // connection. A signal handler can reach nothing else.
 int g_signal_pipe[2] = {-1, -1};
 
+// Up to this tick interval the connection is read once a tick, when the
+// tick's time comes, rather than whenever the server writes: the answer to
+// the last tick's puts then costs no wake-up of its own, and input waits at
+// most one tick.
+constexpr int kReadAtTicksMs = 40;
+
 void on_signal(int sig) {
     const char c = static_cast<char>(sig);
     [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &c, 1);
@@ -72,10 +78,16 @@ int run_event_loop(Display* display, Run& run) {
             timeout_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
         }
         XFlush(display);
+        const bool read_at_tick = timeout_ms >= 0 && run.tick_interval_ms() <= kReadAtTicksMs;
         pollfd fds[2] = {{g_signal_pipe[0], POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
-        const int r = poll(g_signal_pipe[0] >= 0 ? fds : fds + 1, g_signal_pipe[0] >= 0 ? 2 : 1, timeout_ms);
-        if (r > 0 && g_signal_pipe[0] >= 0 && (fds[0].revents & POLLIN)) return 0;
-        if (r > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) queued = XEventsQueued(display, QueuedAfterReading);
+        const bool signals = g_signal_pipe[0] >= 0;
+        const nfds_t n = (signals ? 1 : 0) + (read_at_tick ? 0 : 1);
+        const int r = poll(signals ? fds : fds + 1, n, timeout_ms);
+        if (r > 0 && signals && (fds[0].revents & POLLIN)) return 0;
+        if (read_at_tick)
+            queued = XEventsQueued(display, QueuedAfterReading);
+        else if (r > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            queued = XEventsQueued(display, QueuedAfterReading);
     }
 }
 

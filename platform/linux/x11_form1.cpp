@@ -110,6 +110,7 @@ void Form1Window::update_framebuffer(const Surface& picture, std::span<const Rec
 }
 
 bool Form1Window::handle(const XEvent& e) {
+    if (presenter_ && presenter_->note_event(e)) return true;
     switch (e.type) {
         case Expose:
             if (e.xexpose.window != window_) return false;

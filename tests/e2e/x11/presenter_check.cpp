@@ -134,6 +134,52 @@ int main(int argc, char** argv) {
         check("and by changed rectangles", shows(d, pixmap, v, own));
     }
 
+    // A tall, narrow picture: more rows than the staging segment holds, so
+    // a whole put goes in bands, and a tick whose rectangles add up to more
+    // than it holds waits for the server's read before reusing it.
+    {
+        const Pixmap tall = XCreatePixmap(d, RootWindow(d, screen), 64, 1000, static_cast<unsigned>(depth));
+        x11::Presenter narrow(d, tall, v, depth, shm);
+        Surface pic;
+        narrow.make_framebuffer(pic, 64, 1000);
+        paint(pic, bounds(pic), 7);
+        narrow.present(pic, {});
+        check("a picture taller than the staging segment is put whole", shows(d, tall, v, pic));
+        std::vector<Rect> many;
+        for (int i = 0; i < 10; ++i) many.push_back({0, i * 100, 64, 90});
+        for (const Rect& r : many) paint(pic, r, 8);
+        narrow.present(pic, many);
+        check("a tick of more pixels than the staging segment holds", shows(d, tall, v, pic));
+        // The completion of a shared put comes as an event, which the
+        // presenter takes; any other event is left to the caller.
+        XSync(d, False);
+        while (XPending(d)) {  // what the other presenters left (they wait at their next present)
+            XEvent e;
+            XNextEvent(d, &e);
+        }
+        paint(pic, {5, 5, 10, 10}, 9);
+        const Rect small[] = {{5, 5, 10, 10}};
+        narrow.present(pic, small);
+        XSync(d, False);
+        int taken = 0, others = 0;
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (narrow.note_event(e))
+                ++taken;
+            else
+                ++others;
+        }
+        // Only a staged put (shared memory, pixels laid out as ours) asks for one.
+        check(shm && ours ? "the completion event of the last put is taken" : "no completion event asked for",
+              taken == (shm && ours ? 1 : 0) && others == 0);
+        paint(pic, {20, 500, 30, 30}, 10);
+        const Rect after[] = {{20, 500, 30, 30}};
+        narrow.present(pic, after);
+        check("drawn after the completion was taken", shows(d, tall, v, pic));
+        XFreePixmap(d, tall);
+    }
+
     // The presenter ends while the picture is lent: the picture keeps its
     // pixels in storage of its own.
     const Surface before = picture;
