@@ -2,7 +2,8 @@
 // the dialog captioned "Plimsay wobbet Saver", reports its style, size and
 // every child control (texts, check states, enabled flags, scroll positions,
 // the focus), and presses controls, scrolls, sends keys and closes it.
-//   dialog_probe wait SECONDS          wait until the dialog exists
+//   dialog_probe wait SECONDS          wait until the dialog is shown (made with all
+//                                      its controls: it shows only after them)
 //   dialog_probe gone SECONDS          wait until it no longer exists
 //   dialog_probe dump                  one line for the dialog, one per control
 //   dialog_probe click ID              press a button, check box or option button
@@ -122,12 +123,19 @@ int scroll_code(const wchar_t* name) {
     return -1;
 }
 
+// The dialog's window exists from the moment it is made, before its
+// controls; it is shown once they are all there, so "present" means shown.
+bool dialog_is(bool present) {
+    HWND dlg = dialog();
+    return present ? dlg != nullptr && IsWindowVisible(dlg) : dlg == nullptr;
+}
+
 bool wait_until(int seconds, bool present) {
     for (int i = 0; i < seconds * 10; ++i) {
-        if ((dialog() != nullptr) == present) return true;
+        if (dialog_is(present)) return true;
         Sleep(100);
     }
-    return (dialog() != nullptr) == present;
+    return dialog_is(present);
 }
 
 }  // namespace
