@@ -16,7 +16,7 @@ run_scr() {
     RC=$?
     ERR=$(grep -v '^$' "$E2E_OUT/err.txt" || true)
 }
-rc_is() { [ "$RC" -eq "$1" ]; }
+rc_is() { [ "$RC" -eq "$1" ] && return 0; echo "     (it ended with $RC)"; return 1; }
 err_empty() { [ -z "$ERR" ]; }
 err_names() { printf '%s' "$ERR" | grep -q "$1"; }
 

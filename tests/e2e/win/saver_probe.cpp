@@ -240,7 +240,12 @@ int cmd_preview(const wchar_t* scr, DWORD extra_ms) {
     pump(extra_ms);
     out("saver_alive_before", WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT ? 1 : 0);
     DestroyWindow(host);
-    out("end_ms", wait_end(pi.hProcess, 10000));
+    // The time runs from the moment the host's window is gone. Destroying it
+    // destroys the saver's child window with it, so the saver may end before
+    // DestroyWindow has returned (under Wine the call waits on the child's
+    // process): that is an end at once, 0.
+    const long long end_ms = wait_end(pi.hProcess, 10000);
+    out("end_ms", end_ms < -1 ? 0 : end_ms);
     TerminateProcess(pi.hProcess, 9);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
