@@ -25,6 +25,7 @@
 //                                    took to end afterwards (end_ms; -1 after 10 s)
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -191,7 +192,8 @@ long long wait_end(HANDLE process, DWORD limit_ms) {
     const ULONGLONG t0 = GetTickCount64();
     for (;;) {
         DWORD r = MsgWaitForMultipleObjects(1, &process, FALSE, 20, QS_ALLINPUT);
-        if (r == WAIT_OBJECT_0) return ended_after(process, since);
+        // An end recorded before `since` is an end at once.
+        if (r == WAIT_OBJECT_0) return std::max(0LL, ended_after(process, since));
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
@@ -243,9 +245,8 @@ int cmd_preview(const wchar_t* scr, DWORD extra_ms) {
     // The time runs from the moment the host's window is gone. Destroying it
     // destroys the saver's child window with it, so the saver may end before
     // DestroyWindow has returned (under Wine the call waits on the child's
-    // process): that is an end at once, 0.
-    const long long end_ms = wait_end(pi.hProcess, 10000);
-    out("end_ms", end_ms < -1 ? 0 : end_ms);
+    // process): wait_end counts that as an end at once, 0.
+    out("end_ms", wait_end(pi.hProcess, 10000));
     TerminateProcess(pi.hProcess, 9);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
