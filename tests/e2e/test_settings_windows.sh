@@ -42,7 +42,7 @@ declare -A CONTAINER=(
 )
 VK_TAB=9 VK_ESCAPE=27 VK_LEFT=37 VK_RIGHT=39 VK_DOWN=40
 
-probe() { wine "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+probe() { wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" "$@" | tr -d '\r'; }
 
 # Starts the saver with ARGS and waits for its dialog; SCR_PID is its PID.
 open_dialog() {
@@ -62,6 +62,19 @@ dialog_is() { [ "$(dialog_field "$1")" = "$2" ]; }
 click() { probe click "${ID[$1]}" >/dev/null; }
 scroll() { probe scroll "${ID[$1]}" "$2" ${3:-} >/dev/null; }
 key() { probe key "$1" "$2" >/dev/null; }
+# A key is posted: the dialog handles it after the probe has gone. Reads the
+# dialog again until CONDITION holds, for up to ten seconds.
+dumped() { dump; "$@"; }
+soon() { wait_for 10 dumped "$@"; }
+# Tab from the focused control; the focus then lies on NAME.
+tab_to() { key focus $VK_TAB && soon dialog_is focus "${ID[$1]}"; }
+# The fields KEY of the controls NAME... read VALUES (space-separated).
+fields_are() {  # fields_are KEY "VALUES" NAME...
+    local key=$1 want=$2 name got=""
+    shift 2
+    for name in "$@"; do got="$got $(field "$name" "$key")"; done
+    [ "${got# }" = "$want" ]
+}
 # The process has ended; EXIT_CODE is its exit status.
 ended() {
     wait_for 15 gone "$SCR_PID" || return 1
@@ -100,7 +113,6 @@ store_text() { echo "kage mode=$5 mouse mode=$2 number of pomu=$1 pomu djf=$4 po
 wine_option_clear
 open_dialog /c
 check "/c opens the dialog captioned \"Plimsay wobbet Saver\"" probe wait 1
-sleep 0.5
 dump
 check "caption, no system menu" bash -c '[ "$0" = "1 0" ]' "$(dialog_field caption) $(dialog_field sysmenu)"
 check "fixed border, no minimise or maximise button" \
@@ -115,7 +127,7 @@ centred() {
         [ $((y - (768 - h) / 2)) -ge -1 ] && [ $((y - (768 - h) / 2)) -le 1 ]
 }
 check "centred on the screen ($outer)" centred
-check "Check1 has the focus" dialog_is focus "${ID[Check1]}"
+check "Check1 has the focus" soon dialog_is focus "${ID[Check1]}"
 for name in "${!CAPTION[@]}"; do
     check "$name reads \"${CAPTION[$name]}\"" is "$name" text "${CAPTION[$name]}"
 done
@@ -150,13 +162,13 @@ check "Check2 lies on Frame3's top edge" on_top_edge Check2 Frame3
 # probe reads the two one after the other, so a tick between the two reads
 # may show both or neither; only the turns are checked here.)
 seen=""
-for _ in $(seq 12); do
+pictures_alternate() {
     dump
     seen="$seen $(field Picture1 visible)$(field Picture2 visible)"
-    sleep 0.15
-done
-pictures_alternate() { [[ "$seen" == *" 10"* ]] && [[ "$seen" == *" 01"* ]]; }
-check "Picture1 and Picture2 take turns ($seen)" pictures_alternate
+    [[ "$seen" == *" 10"* ]] && [[ "$seen" == *" 01"* ]]
+}
+check "Picture1 and Picture2 take turns" wait_for 15 pictures_alternate
+echo "     (seen:$seen)"
 
 # The screenshot, cropped to the dialog.
 sleep 0.3
@@ -167,25 +179,17 @@ check "a screenshot of the dialog" test -s "$E2E_OUT/settings.png"
 if [ "${POMU_UPDATE_DOCS:-0}" = 1 ]; then cp "$E2E_OUT/settings.png" "$POMU_SOURCE_DIR/docs/settings.png"; fi
 
 # Tab walks the tab order: Check1, CANCEL, OK, HScroll2, HScroll1...
-key focus $VK_TAB
-dump
-check "Tab from Check1 goes to CANCEL" dialog_is focus "${ID[Command0]}"
-key focus $VK_TAB
-key focus $VK_TAB
-dump
-check "then OK, then HScroll2" dialog_is focus "${ID[HScroll2]}"
-key focus $VK_TAB
-dump
-check "then HScroll1" dialog_is focus "${ID[HScroll1]}"
+check "Tab from Check1 goes to CANCEL" tab_to Command0
+ok_then_hscroll2() { tab_to Command1 && tab_to HScroll2; }
+check "then OK, then HScroll2" ok_then_hscroll2
+check "then HScroll1" tab_to HScroll1
 
 # Arrow keys on the focused HScroll1 move it by one; Label1 follows.
+scroll_reads() { [ "$(field HScroll1 pos)|$(field Label1 text)" = "$1" ]; }
 key "${ID[HScroll1]}" $VK_RIGHT
-dump
-check "the right arrow key: HScroll1 at 11, Label1 ' 11'" bash -c '[ "$0" = "11| 11" ]' \
-    "$(field HScroll1 pos)|$(field Label1 text)"
+check "the right arrow key: HScroll1 at 11, Label1 ' 11'" soon scroll_reads "11| 11"
 key "${ID[HScroll1]}" $VK_LEFT
-dump
-check "the left arrow key: back to 10" is Label1 text " 10"
+check "the left arrow key: back to 10" soon scroll_reads "10| 10"
 
 click Command1
 check "OK ends the process" ended
@@ -241,8 +245,7 @@ dump
 check "unchecking Check3 disables HScroll3 and keeps 53" bash -c '[ "$0" = "0 53" ]' \
     "$(field HScroll3 enabled) $(field HScroll3 pos)"
 key "${ID[Option1]}" $VK_DOWN
-dump
-check "the down arrow on Option1 selects Option2" bash -c '[ "$0" = "0 1" ]' "$(field Option1 check) $(field Option2 check)"
+check "the down arrow on Option1 selects Option2" soon fields_are check "0 1" Option1 Option2
 click Option3
 dump
 check "selecting Option3 clears Option2" bash -c '[ "$0" = "0 0 1" ]' \
@@ -284,7 +287,7 @@ for args in "/C" "/c:1234" ""; do
 done
 open_dialog /c
 for args in "/c" "/s" "/p 456" "/a 789" ""; do
-    timeout 60 wine "$POMU_SCR" $args >/dev/null 2>&1
+    WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/second-start.log" "$POMU_SCR" $args >/dev/null
     rc=$?
     check "with the dialog open, '$args' ends at once with 0" [ "$rc" -eq 0 ]
 done

@@ -8,16 +8,18 @@ e2e_init startup_windows
 start_xvfb 1024x768x24
 wine_init
 PROBE="$POMU_WINDOWS_BUILD_DIR/pomu_probe.exe"
+FINDER="$POMU_WINDOWS_BUILD_DIR/saver_probe.exe"
 
 # Runs the saver with ARGS to its end (at most 60 s, for a loaded machine); sets RC and ERR.
 run_scr() {
     : >"$E2E_OUT/err.txt"
-    timeout 60 wine "$POMU_SCR" "$@" >/dev/null 2>"$E2E_OUT/err.txt"
+    WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/err.txt" "$POMU_SCR" "$@" >/dev/null
     RC=$?
     ERR=$(grep -v '^$' "$E2E_OUT/err.txt" || true)
 }
 rc_is() { [ "$RC" -eq "$1" ] && return 0; echo "     (it ended with $RC)"; return 1; }
 err_empty() { [ -z "$ERR" ]; }
+window_shown() { wine_run /dev/null "$FINDER" find "$1" | tr -d '\r' | grep -qx 'visible=1'; }
 err_names() { printf '%s' "$ERR" | grep -q "$1"; }
 
 for args in "/x" "/a" "/a 789" "/a 0" "-s" "s"; do
@@ -34,9 +36,9 @@ run_scr /x 99999999999
 check "a handle outside 32 bits is reported" err_names 'outside the 32-bit range'
 
 for caption in "SAVER Screen" "Plimsay wobbet Saver"; do
-    wine_start "$PROBE" window "$caption" 60
+    wine_start "$PROBE" window "$caption" 600
     probe=$WINE_PID
-    sleep 2
+    check "a window captioned '$caption' is open" wait_for 60 window_shown "$caption"
     for args in "/x" "/s" "/c" "/p 456" "/a 789" ""; do
         run_scr $args
         check "with '$caption' open, '$args' ends at once with 0" rc_is 0

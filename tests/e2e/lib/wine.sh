@@ -35,19 +35,32 @@ wine_start() {  # wine_start PROGRAM ARGS...
 
 OPTION_KEY='HKCU\Software\pomuSaver\Option'
 
-# Runs reg.exe; once more should Wine itself have failed to start it (a
-# program that starts just as the prefix's server ends cannot connect to
-# it), which Wine says on stderr. Everything said there goes to wine-reg.log.
-wine_reg() {  # wine_reg ARGS...
-    local try rc err="$E2E_OUT/wine-reg.err"
+# Runs a Windows program and waits for it; once more should Wine itself have
+# failed to start it (a program that starts just as the prefix's server ends,
+# or on a machine under heavy load, may not reach the server), which Wine
+# says on stderr. The program's own stderr goes to LOG. It is ended after
+# WINE_RUN_TIMEOUT seconds (120 unless set), with status 124.
+wine_run() {  # wine_run LOG PROGRAM ARGS...
+    local log=$1 try rc err="$E2E_OUT/wine-run.err.$BASHPID"
+    shift
     for try in 1 2 3; do
-        wine reg "$@" 2>"$err"
+        timeout "${WINE_RUN_TIMEOUT:-120}" wine "$@" 2>"$err"
         rc=$?
-        cat "$err" >>"$E2E_OUT/wine-reg.log"
-        [ "$rc" -ne 0 ] && grep -q '^wine\(server\)\?: ' "$err" || return $rc
-        echo "  (Wine did not start reg $1: $(head -n 1 "$err"))" >&2
+        # A crash of the program is its own fault, never a reason to retry.
+        if [ "$rc" -ne 0 ] && [ "$try" -lt 3 ] && grep -q '^wine\(server\)\?: ' "$err" &&
+            ! grep -q 'Unhandled' "$err"; then
+            echo "  (Wine did not start ${1##*/}: $(head -n 1 "$err"))" >&2
+            continue
+        fi
+        break
     done
+    cat "$err" >>"$log"
+    rm -f "$err"
     return $rc
+}
+
+wine_reg() {  # wine_reg ARGS...
+    wine_run "$E2E_OUT/wine-reg.log" reg "$@"
 }
 
 wine_option_set() {  # wine_option_set KEY TEXT
