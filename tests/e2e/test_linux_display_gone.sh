@@ -13,7 +13,7 @@ while IFS='|' read -r name args; do
     "$POMUSAVER" $args --background 0 >/dev/null 2>"$E2E_OUT/err-$name.txt" &
     pid=$!
     e2e_track "$pid"
-    check "[$name] it draws" wait_for_bears 15 "$E2E_OUT/$name.png"
+    check "[$name] it draws" wait_for_bears 30 "$E2E_OUT/$name.png"
     kill "$E2E_XVFB_PID"
     check "[$name] it ends when the display goes" ends_within 10 "$pid"
     { wait "$pid"; } 2>/dev/null

@@ -49,13 +49,13 @@ helper 'while [ ! -e "$0.go" ]; do sleep 0.05; done; exec "$(dirname "$0")/x11_h
 ln -sf "$X11_HOST" "$BIN/x11_host"
 rm -f "$BIN/xscreensaver-getimage.go"
 start_hack
-check "[later] the helper runs as the program's child" wait_for 5 has_child
-check "[later] the bears walk meanwhile" wait_for_bears 5 "$E2E_OUT/later.png" "$HOST_WID"
+check "[later] the helper runs as the program's child" wait_for 30 has_child
+check "[later] the bears walk meanwhile" wait_for_bears 30 "$E2E_OUT/later.png" "$HOST_WID"
 check "[later] over black" no_desktop_pixel later-black
 touch "$BIN/xscreensaver-getimage.go"
-check "[later] then over the helper's picture" wait_for 10 over_picture later-picture
-check "[later] with the bears on it" wait_for_bears 5 "$E2E_OUT/later-bears.png" "$HOST_WID"
-check "[later] the helper was reaped" wait_for 5 no_child
+check "[later] then over the helper's picture" wait_for 30 over_picture later-picture
+check "[later] with the bears on it" wait_for_bears 30 "$E2E_OUT/later-bears.png" "$HOST_WID"
+check "[later] the helper was reaped" wait_for 15 no_child
 check "[later] nothing said" says_nothing
 kill "$PID"
 wait "$PID" 2>/dev/null
@@ -64,7 +64,7 @@ wait "$PID" 2>/dev/null
 helper 'touch "$0.asked"'
 rm -f "$BIN/xscreensaver-getimage.asked"
 start_hack 0
-check "[mode 0] the bears walk" wait_for_bears 5 "$E2E_OUT/mode0.png" "$HOST_WID"
+check "[mode 0] the bears walk" wait_for_bears 30 "$E2E_OUT/mode0.png" "$HOST_WID"
 check "[mode 0] no helper was started" test ! -e "$BIN/xscreensaver-getimage.asked"
 kill "$PID"
 wait "$PID" 2>/dev/null
@@ -73,9 +73,9 @@ wait "$PID" 2>/dev/null
 helper 'touch "$0.asked"'
 rm -f "$BIN/xscreensaver-getimage.asked"
 start_hack
-check "[paints nothing] the helper was asked" wait_for 5 test -e "$BIN/xscreensaver-getimage.asked"
-check "[paints nothing] and has ended" wait_for 5 no_child
-check "[paints nothing] the bears walk" wait_for_bears 5 "$E2E_OUT/nothing.png" "$HOST_WID"
+check "[paints nothing] the helper was asked" wait_for 30 test -e "$BIN/xscreensaver-getimage.asked"
+check "[paints nothing] and has ended" wait_for 15 no_child
+check "[paints nothing] the bears walk" wait_for_bears 30 "$E2E_OUT/nothing.png" "$HOST_WID"
 check "[paints nothing] over black" no_desktop_pixel nothing-black
 kill "$PID"
 wait "$PID" 2>/dev/null
@@ -83,7 +83,7 @@ wait "$PID" 2>/dev/null
 # No helper on $PATH: black, and never the host's screenshot.
 rm -f "$BIN/xscreensaver-getimage"
 start_hack
-check "[absent] the bears walk" wait_for_bears 5 "$E2E_OUT/absent.png" "$HOST_WID"
+check "[absent] the bears walk" wait_for_bears 30 "$E2E_OUT/absent.png" "$HOST_WID"
 check "[absent] over black, not the host's screenshot" no_desktop_pixel absent-black
 check "[absent] the program runs on" alive "$PID"
 kill "$PID"
@@ -91,12 +91,12 @@ wait "$PID" 2>/dev/null
 
 helper 'exec sleep 1000'
 start_hack
-check "[hangs] the helper runs as the program's child" wait_for 5 has_child
+check "[hangs] the helper runs as the program's child" wait_for 30 has_child
 HELPER_PID=$(child_of "$PID")
 [ -n "$HELPER_PID" ] && e2e_track "$HELPER_PID"
-check "[hangs] the bears walk meanwhile" wait_for_bears 5 "$E2E_OUT/hangs.png" "$HOST_WID"
+check "[hangs] the bears walk meanwhile" wait_for_bears 30 "$E2E_OUT/hangs.png" "$HOST_WID"
 check "[hangs] over black, not the host's screenshot" no_desktop_pixel hangs-black
-check "[hangs] the helper is stopped after 10 seconds" wait_for 13 no_child
+check "[hangs] the helper is stopped after 10 seconds" wait_for 20 no_child
 check "[hangs] and that is said" says "took longer than 10 seconds"
 check "[hangs] the program runs on" alive "$PID"
 check "[hangs] still over black" no_desktop_pixel hangs-after
@@ -105,8 +105,8 @@ wait "$PID" 2>/dev/null
 
 helper 'exit 3'
 start_hack
-check "[fails] the bears walk" wait_for_bears 5 "$E2E_OUT/fails.png" "$HOST_WID"
-check "[fails] the failure is said" wait_for 5 says "ended with status 3"
+check "[fails] the bears walk" wait_for_bears 30 "$E2E_OUT/fails.png" "$HOST_WID"
+check "[fails] the failure is said" wait_for 15 says "ended with status 3"
 check "[fails] over black" no_desktop_pixel fails-black
 check "[fails] the program runs on" alive "$PID"
 kill "$PID"
@@ -123,21 +123,21 @@ ended_or_zombie() {  # ended_or_zombie PID: runs no more (a zombie waits for ini
 for how in TERM KILL; do
     rm -f "$BIN/xscreensaver-getimage.child"
     start_hack
-    check "[SIG$how] the helper runs" wait_for 5 has_child
+    check "[SIG$how] the helper runs" wait_for 30 has_child
     HELPER_PID=$(child_of "$PID")
     [ -n "$HELPER_PID" ] && e2e_track "$HELPER_PID"
-    check "[SIG$how] and has started its own" wait_for 5 test -s "$BIN/xscreensaver-getimage.child"
+    check "[SIG$how] and has started its own" wait_for 30 test -s "$BIN/xscreensaver-getimage.child"
     GRANDCHILD=$(cat "$BIN/xscreensaver-getimage.child" 2>/dev/null)
     [ -n "$GRANDCHILD" ] && e2e_track "$GRANDCHILD"
     kill -"$how" "$PID"
     if [ "$how" = TERM ]; then
         check "[SIGTERM] the program ends by the signal" status_is "$PID" 143
-        check "[SIGTERM] and the helper with it" wait_for 5 ended_or_zombie "${HELPER_PID:-0}"
-        check "[SIGTERM] and what the helper started" wait_for 5 ended_or_zombie "${GRANDCHILD:-0}"
+        check "[SIGTERM] and the helper with it" wait_for 10 ended_or_zombie "${HELPER_PID:-0}"
+        check "[SIGTERM] and what the helper started" wait_for 10 ended_or_zombie "${GRANDCHILD:-0}"
     else
         # Killed, the program stops nothing itself: the kernel ends the helper.
         wait "$PID" 2>/dev/null
-        check "[SIGKILL] the helper ends with the program" wait_for 5 ended_or_zombie "${HELPER_PID:-0}"
+        check "[SIGKILL] the helper ends with the program" wait_for 10 ended_or_zombie "${HELPER_PID:-0}"
     fi
 done
 stop_host

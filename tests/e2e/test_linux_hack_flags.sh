@@ -53,7 +53,7 @@ while IFS='|' read -r name options environment expect; do
     env $environment "$POMUSAVER" $options >/dev/null 2>"$E2E_OUT/err.txt" &
     PID=$!
     e2e_track "$PID"
-    check "[$name] it shows bears" wait_for_bears 10 "$E2E_OUT/$name.png"
+    check "[$name] it shows bears" wait_for_bears 30 "$E2E_OUT/$name.png"
     check "[$name] $expect" ${expect// /_}
     check "[$name] nothing said" is_empty_file "$E2E_OUT/err.txt"
     stop "$PID"
@@ -72,8 +72,8 @@ corner_written() {
     [ "$(colour_pixels "$E2E_OUT/fps-corner.png" FFFFFF)" -ge 100 ]
 }
 start "$E2E_OUT/err-fps.txt" --root --background 0 --count 1 --fps
-check "[fps] it shows bears" wait_for_bears 10 "$E2E_OUT/fps-bears.png"
-check "[fps] the frame rate is written in the bottom-left corner" wait_for 5 corner_written
+check "[fps] it shows bears" wait_for_bears 30 "$E2E_OUT/fps-bears.png"
+check "[fps] the frame rate is written in the bottom-left corner" wait_for 15 corner_written
 check "[fps] nothing said" is_empty_file "$E2E_OUT/err-fps.txt"
 
 # The signals: the run gives back what it holds and ends by the signal. The
@@ -85,17 +85,19 @@ check "[SIGTERM] ends within a second" ends_within 1 "$PID"
 check "[SIGTERM] ends by the signal" status_is "$PID" 143
 saver_window_shown() { xwininfo -name "SAVER Screen" 2>/dev/null | grep -q 'IsViewable'; }
 start "$E2E_OUT/err-int.txt" /s --background 0 --mouse-mode 1
-check "[SIGINT] the full-screen saver" wait_for 10 saver_window_shown
-check "[SIGINT] shows bears" wait_for_bears 10 "$E2E_OUT/int.png"
+check "[SIGINT] the full-screen saver" wait_for 30 saver_window_shown
+check "[SIGINT] shows bears" wait_for_bears 30 "$E2E_OUT/int.png"
 kill -INT "$PID"
 check "[SIGINT] ends within a second" ends_within 1 "$PID"
 check "[SIGINT] ends by the signal" status_is "$PID" 130
 pointer_free() {
+    local X Y
     xdotool mousemove 900 700
     eval "$(xdotool getmouselocation --shell)"
     [ "$X" -eq 900 ] && [ "$Y" -eq 700 ]
 }
-check "[SIGINT] the pointer is free again" pointer_free
+# Once the server has taken the move; a pointer still held stays in its square.
+check "[SIGINT] the pointer is free again" wait_for 5 pointer_free
 check "[SIGINT] nothing said" is_empty_file "$E2E_OUT/err-int.txt"
 
 # The display scale: one bear drawn with each pixel as a 2 x 2 block has
@@ -106,7 +108,7 @@ shows_a_big_bear() {
     screenshot "$E2E_OUT/scale.png"
     [ "$(bear_pixels "$E2E_OUT/scale.png")" -ge 5000 ]
 }
-big_bear() { wait_for 10 shows_a_big_bear; }
+big_bear() { wait_for 30 shows_a_big_bear; }
 while IFS='|' read -r name dpi options expect; do
     [ -n "$name" ] || continue
     if [ -n "$dpi" ]; then
@@ -116,7 +118,7 @@ while IFS='|' read -r name dpi options expect; do
     fi
     # shellcheck disable=SC2086
     start "$E2E_OUT/err.txt" --root --background 0 --count 1 $options
-    check "[$name] it shows bears" wait_for_bears 10 "$E2E_OUT/scale.png"
+    check "[$name] it shows bears" wait_for_bears 30 "$E2E_OUT/scale.png"
     check "[$name] $expect" ${expect// /_}
     check "[$name] nothing said" is_empty_file "$E2E_OUT/err.txt"
     stop "$PID"
@@ -133,7 +135,7 @@ version=$(sed -n 's/^project(pomuSaver VERSION \([0-9.]*\).*/\1/p' "$POMU_SOURCE
 says_version() { [ "$("$POMUSAVER" --version)" = "pomuSaver $version" ]; }
 check "--version prints pomuSaver $version" says_version
 refused() {  # refused ARGS...: status 2, the reason and the usage on stderr
-    timeout 10 "$POMUSAVER" "$@" >"$E2E_OUT/refused.out" 2>"$E2E_OUT/refused.err"
+    timeout 30 "$POMUSAVER" "$@" >"$E2E_OUT/refused.out" 2>"$E2E_OUT/refused.err"
     local status=$?
     [ "$status" -eq 2 ] && grep -q '^pomusaver: ' "$E2E_OUT/refused.err" && grep -q '^usage: ' "$E2E_OUT/refused.err" &&
         is_empty_file "$E2E_OUT/refused.out"

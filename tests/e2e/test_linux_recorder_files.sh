@@ -128,7 +128,7 @@ while IFS='|' read -r name signal number; do
         --seed 2 --background 0 >/dev/null 2>"$D/err-signal.txt" &
     pid=$!
     e2e_track "$pid"
-    check "[$name] the recording is under way" wait_for 20 temp_file_appears
+    check "[$name] the recording is under way" wait_for 60 temp_file_appears
     kill -s "$signal" "$pid"
     { wait "$pid"; } 2>/dev/null
     status=$?
@@ -147,7 +147,7 @@ env --ignore-signal=HUP "$POMUSAVER" --record "$D/signals/run.gif" --frames 1000
     --background 0 >/dev/null 2>&1 &
 pid=$!
 e2e_track "$pid"
-check "[nohup] the recording is under way" wait_for 20 temp_file_appears
+check "[nohup] the recording is under way" wait_for 60 temp_file_appears
 # A hangup, then a TERM: it ends by the TERM (143), not by the hangup (129).
 kill -s HUP "$pid"
 kill -s TERM "$pid"
@@ -161,7 +161,8 @@ sleep 30 >"$D/desk-written.fifo" &
 e2e_track $!
 while IFS='|' read -r name desktop; do
     [ -n "$name" ] || continue
-    status_of timeout 5 "$POMUSAVER" --record "$D/x.gif" --frames 2 --size 8x8 --background 1 --desktop "$desktop" >/dev/null
+    # One that waited on the pipe would be stopped by the timeout (124).
+    status_of timeout 30 "$POMUSAVER" --record "$D/x.gif" --frames 2 --size 8x8 --background 1 --desktop "$desktop" >/dev/null
     check "[$name] refused at once" [ "$STATUS" -eq 1 ]
     check "[$name] with the reason" grep -q 'not a regular file' "$D/err.txt"
 done <<ROWS

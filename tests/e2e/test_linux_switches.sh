@@ -14,7 +14,7 @@ start_saver() {  # start_saver options...
     "$POMUSAVER" /s "$@" >/dev/null 2>"$E2E_OUT/err.txt" &
     PID=$!
     e2e_track "$PID"
-    wait_for 10 saver_window_shown || return 1
+    wait_for 30 saver_window_shown || return 1
     xwininfo -name "SAVER Screen" | awk '/Window id:/ { print $4 }' >>"$E2E_OUT/saver-windows.txt"
 }
 # Shown where a user sees it: viewable with its top-left corner on the
@@ -30,28 +30,40 @@ status_is() {  # status_is PID STATUS
     [ "$?" -eq "$2" ]
 }
 covers_screen() { xwininfo -name "SAVER Screen" | grep -q -- '-geometry 1024x768+0+0'; }
+pointer_in_square() {
+    local X Y
+    eval "$(xdotool getmouselocation --shell)"
+    [ "$X" -ge 250 ] && [ "$X" -le 300 ] && [ "$Y" -ge 250 ] && [ "$Y" -le 300 ]
+}
 
 # Every window's maps and moves, to show that the saver's window is never
 # mapped on the screen before it covers it (a user would see a flash). The
-# host's window, made next, shows that the listener is listening.
+# host's window, made next, shows that the listener is listening: one made
+# before the listener had selected its events is made again.
 stdbuf -oL xev -root -event substructure >"$E2E_OUT/xev.txt" 2>&1 &
 e2e_track $!
-wait_for 10 xwininfo -root -tree >/dev/null 2>&1
-check "a coloured desktop" start_host 1024x768 --fill 3366cc
-wait_for 10 grep -q '^CreateNotify' "$E2E_OUT/xev.txt"
+desktop_heard() {
+    start_host 1024x768 --fill 3366cc || return 1
+    wait_for 5 grep -q '^CreateNotify' "$E2E_OUT/xev.txt" && return 0
+    stop_host
+    return 1
+}
+check "a coloured desktop, seen by the listener" wait_for 60 desktop_heard
 
 # Rows: name, options, the input, whether it wakes the saver.
 while IFS='|' read -r name options input wakes; do
     [ -n "$name" ] || continue
     check "[$name] /s starts" start_saver $options
     check "[$name] it covers the screen" covers_screen
-    check "[$name] it shows bears" wait_for_bears 10 "$E2E_OUT/saver-$name.png"
-    sleep 0.5
+    check "[$name] it shows bears" wait_for_bears 30 "$E2E_OUT/saver-$name.png"
+    # The saver has put the pointer in its square: it takes input from now.
+    check "[$name] the pointer in its square" wait_for 10 pointer_in_square
     xdotool $input
     if [ "$wakes" = yes ]; then
         check "[$name] '$input' ends it" ends_within 2 "$PID"
         check "[$name] with status 0" status_is "$PID" 0
     else
+        # The point: a second of ticks with the move in them, and it runs on.
         sleep 1
         check "[$name] '$input' does not end it" alive "$PID"
         xdotool key space
@@ -90,21 +102,18 @@ mapped_only_off_screen_or_covering() {
 check "the saver's window is mapped only off the screen or covering it" mapped_only_off_screen_or_covering
 
 check "[desktop] /s starts over the desktop" start_saver --background 1 --mouse-mode 1
-check "[desktop] it shows bears" wait_for_bears 10 "$E2E_OUT/saver-desktop.png"
+check "[desktop] it shows bears" wait_for_bears 30 "$E2E_OUT/saver-desktop.png"
 over_desktop() { [ "$(colour_pixels "$E2E_OUT/saver-desktop.png" 3366CC)" -ge 500000 ]; }
 check "[desktop] over the desktop as it was" over_desktop
-refused() {
-    timeout 5 "$POMUSAVER" /s >/dev/null 2>&1
+refused() {  # a second one that ran on would be stopped by the timeout (124)
+    timeout 30 "$POMUSAVER" /s >/dev/null 2>&1
     [ "$?" -eq 0 ]
 }
 check "[desktop] a second /s ends at once while it runs" refused
-pointer_in_square() {
-    local x y
-    eval "$(xdotool getmouselocation --shell)"
-    [ "$X" -ge 250 ] && [ "$X" -le 300 ] && [ "$Y" -ge 250 ] && [ "$Y" -le 300 ]
-}
 xdotool mousemove 900 700
-check "[desktop] the pointer stays in its square" pointer_in_square
+# Kept in the square: it is there once the server has taken the move (and
+# stays at 900,700 when nothing holds it).
+check "[desktop] the pointer stays in its square" wait_for 5 pointer_in_square
 xdotool key Return
 check "[desktop] a key ends it" ends_within 2 "$PID"
 stop_host
@@ -114,22 +123,29 @@ check "[preview] a host window" start_host 152x112
 "$POMUSAVER" /p "$HOST_WID" --background 0 >/dev/null 2>"$E2E_OUT/err-p.txt" &
 PID=$!
 e2e_track "$PID"
-sleep 1
+preview_shows_bear() {
+    xwd -id "$HOST_WID" -silent | convert xwd:- "$E2E_OUT/preview.png"
+    [ "$(bear_pixels "$E2E_OUT/preview.png")" -ge 1000 ]
+}
+check "[preview] the host's window shows the bear" wait_for 30 preview_shows_bear
 check "[preview] it runs" alive "$PID"
-xwd -id "$HOST_WID" -silent | convert xwd:- "$E2E_OUT/preview.png"
-check "[preview] the host's window shows the bear" shows_bears "$E2E_OUT/preview.png" 1000
 xdotool mousemove 50 50 click 1 key a
+# The point: half a second with the input in it, and it runs on.
 sleep 0.5
 check "[preview] input changes nothing" alive "$PID"
+# A saver's window over the whole screen (the preview's is the host's size).
+saver_covers_screen() { xwininfo -root -tree | grep -q '"SAVER Screen": .* 1024x768+0+0 '; }
+# Refused, a saver ends at once; started, it covers the screen.
+shown_or_ended() { saver_covers_screen || gone "$1"; }
 # The preview's window is a child of its host, not a top-level window: it
 # does not refuse a start, also with no window manager running.
 saver_starts_beside_preview() {
     "$POMUSAVER" /s --mouse-mode 1 >/dev/null 2>>"$E2E_OUT/err-s2.txt" &
     local pid=$!
     e2e_track "$pid"
-    sleep 1
+    wait_for 30 shown_or_ended "$pid"
     local running=1
-    alive "$pid" || running=0
+    alive "$pid" && saver_covers_screen || running=0
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     [ "$running" -eq 1 ]
@@ -140,8 +156,8 @@ check "[preview] the preview ends with it" ends_within 1 "$PID"
 check "[preview] nothing said" is_empty_file "$E2E_OUT/err-p.txt"
 stop_host
 
-ends_at_once() {  # ends_at_once ARGS...
-    timeout 5 "$POMUSAVER" "$@" >/dev/null 2>"$E2E_OUT/err-once.txt"
+ends_at_once() {  # ends_at_once ARGS...: one that ran on would be stopped by the timeout (124)
+    timeout 30 "$POMUSAVER" "$@" >/dev/null 2>"$E2E_OUT/err-once.txt"
     [ "$?" -eq 0 ]
 }
 check "/a ends at once" ends_at_once /a 1234

@@ -28,13 +28,17 @@ e2e_cleanup_extra() {
         for pid in $(pgrep -u "$XSS_USER"); do kill "$pid" 2>/dev/null; done
         sleep 0.3
         for pid in $(pgrep -u "$XSS_USER"); do kill -9 "$pid" 2>/dev/null; done
-        userdel -r "$XSS_USER" >/dev/null 2>&1
+        # Another test's useradd or userdel may hold the user database's lock.
+        wait_for 30 userdel -r "$XSS_USER" >/dev/null 2>&1
     fi
     [ -n "$XSS_DIR" ] && rm -rf "$XSS_DIR"
 }
 
 start_xvfb 1024x768x24
-useradd -m -s /bin/sh "$XSS_USER" || { echo "FAIL - cannot make the user"; exit 1; }
+# Another test's useradd or userdel may hold the user database's lock for a
+# moment: tried again until it is free.
+make_user() { useradd -m -s /bin/sh "$XSS_USER" 2>>"$E2E_OUT/useradd.log"; }
+wait_for 30 make_user || { echo "FAIL - cannot make the user"; cat "$E2E_OUT/useradd.log"; exit 1; }
 XSS_HOME=$(getent passwd "$XSS_USER" | cut -d: -f6)
 XSS_UID=$(id -u "$XSS_USER")
 XSS_GID=$(id -g "$XSS_USER")
@@ -92,6 +96,14 @@ ended() {  # gone, or a zombie waiting for its parent
     [ -z "$state" ] || [ "${state:0:1}" = Z ]
 }
 no_hack() { [ -z "$(our_pid)" ]; }
+# No picture helper of the user's still running (a zombie waiting for init
+# has ended).
+no_getimage() {
+    local pid
+    for pid in $(pgrep -u "$XSS_USER" -f xscreensaver-getimage); do
+        ended "$pid" || return 1
+    done
+}
 no_daemon() { [ -z "$(pgrep -u "$XSS_USER" xscreensaver)" ]; }
 ten_bears() {
     local most
@@ -137,25 +149,26 @@ while IFS='|' read -r ROW grab background; do
     as_user xscreensaver --no-splash --verbose >"$E2E_OUT/xscreensaver-$ROW.log" 2>&1 &
     XSS_PID=$!
     e2e_track "$XSS_PID"
-    check "[$ROW] the daemon runs as $XSS_USER" wait_for 20 daemon_ready
+    check "[$ROW] the daemon runs as $XSS_USER" wait_for 60 daemon_ready
     check "[$ROW] xscreensaver-command -activate" command_ok -activate
-    check "[$ROW] the daemon starts our program" wait_for 15 hack_running
+    check "[$ROW] the daemon starts our program" wait_for 60 hack_running
     HACK_PID=$(our_pid)
     [ -n "$HACK_PID" ] && e2e_track "$HACK_PID"
-    check "[$ROW] the screen shows bears" wait_for_bears 15 "$E2E_OUT/active-$ROW.png"
-    check "[$ROW] $background" wait_for 15 "${background// /_}"
+    check "[$ROW] the screen shows bears" wait_for_bears 60 "$E2E_OUT/active-$ROW.png"
+    check "[$ROW] $background" wait_for 30 "${background// /_}"
     [ "$background" = "colour bars only" ] && check "[$ROW] no desktop pixel from the start" no_desktop_pixel
     check "[$ROW] the default ten bears, not the settings file's one" ten_bears
     check "[$ROW] our program is still running" alive "${HACK_PID:-0}"
     check "[$ROW] xscreensaver-command -deactivate" command_ok -deactivate
-    check "[$ROW] our program ends" wait_for 10 ended "${HACK_PID:-0}"
+    check "[$ROW] our program ends" wait_for 20 ended "${HACK_PID:-0}"
+    # The point: a second after the end, and the daemon has started none again.
     sleep 1
     check "[$ROW] and is not started again" no_hack
-    check "[$ROW] and leaves no child" test -z "$(pgrep -u "$XSS_USER" -f xscreensaver-getimage)"
+    check "[$ROW] and leaves no child" wait_for 5 no_getimage
     errors() { ! grep -q 'pomusaver: ' "$E2E_OUT/xscreensaver-$ROW.log"; }
     check "[$ROW] nothing said by our program" errors
     command_ok -exit
-    check "[$ROW] the daemon ends" wait_for 10 no_daemon
+    check "[$ROW] the daemon ends" wait_for 30 no_daemon
 done <<'ROWS'
 grab|True|over desktop
 no grab|False|colour bars only

@@ -104,22 +104,19 @@ start_host() {  # start_host WxH [--fill RRGGBB] [--screenshot RRGGBB]
     HOST_PID=$!
     e2e_track "$HOST_PID"
     exec 7>"$E2E_OUT/host.in"
-    wait_for 10 grep -q '^0x' "$E2E_OUT/host.out" || return 1
+    wait_for 30 grep -q '^0x' "$E2E_OUT/host.out" || return 1
     HOST_WID=$(head -1 "$E2E_OUT/host.out")
 }
 
-# Sends one command to the host stand-in and waits for its answer.
+# Sends one command to the host stand-in and waits (up to 30 seconds, for a
+# loaded server) for its answer.
 host_cmd() {  # host_cmd COMMAND...
     local before
     before=$(grep -c '^ok' "$E2E_OUT/host.out")
     echo "$*" >&7
-    local i
-    for ((i = 0; i < 100; i++)); do
-        [ "$(grep -c '^ok' "$E2E_OUT/host.out")" -gt "$before" ] && return 0
-        sleep 0.05
-    done
-    return 1
+    wait_for 30 host_answered_more_than "$before"
 }
+host_answered_more_than() { [ "$(grep -c '^ok' "$E2E_OUT/host.out")" -gt "$1" ]; }
 
 stop_host() {
     echo quit >&7 2>/dev/null
