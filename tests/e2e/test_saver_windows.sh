@@ -10,10 +10,30 @@ e2e_init saver_windows
 start_xvfb 1024x768x24
 wine_init
 . "$POMU_SOURCE_DIR/tests/e2e/lib/saver_windows.sh"
+# A pause of a second or less between a saver's start and the input that
+# ends it lets it run a few frames first, as a user's saver would; it waits
+# for nothing, since saver_start returns once the saver's window is up.
+
+# Waits until the screen has shown N new pictures from now: the saver has
+# run that many ticks since, each with its wake check. Fails after 20 s.
+frames_from_now() {  # frames_from_now N
+    local i
+    screenshot "$E2E_OUT/frame.png"
+    for i in $(seq "$1"); do
+        wait_for 20 new_frame || return 1
+    done
+}
+# Runs the probe with ARGS, its report left out; its status.
+probe_quiet() { wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" "$@" >/dev/null; }
+new_frame() {
+    screenshot "$E2E_OUT/frame-next.png"
+    [ "$(pixels_differing "$E2E_OUT/frame.png" "$E2E_OUT/frame-next.png")" -gt 0 ] || return 1
+    mv "$E2E_OUT/frame-next.png" "$E2E_OUT/frame.png"
+}
 
 # --- kage_mode 0: bears on black ---------------------------------------------
 check "the saver shows its window" saver_start "kage mode" 0
-info=$(wine "$PROBE" find "SAVER Screen" 2>/dev/null | tr -d '\r')
+info=$(probe_find "SAVER Screen")
 echo "$info" | sed 's/^/  /'
 check "it covers the whole screen" [ "$(echo "$info" | probe_value rect)" = "0 0 1024 768" ]
 check "it is top-most" [ "$(echo "$info" | probe_value topmost)" = 1 ]
@@ -27,7 +47,7 @@ bears_in_view() {
     screenshot "$E2E_OUT/bears1.png"
     [ "$(count_colour "$E2E_OUT/bears1.png" "$BEAR_TAN")" -gt 2000 ]
 }
-wait_for 20 bears_in_view
+wait_for 60 bears_in_view
 tan=$(count_colour "$E2E_OUT/bears1.png" "$BEAR_TAN")
 brown=$(count_colour "$E2E_OUT/bears1.png" "$BEAR_BROWN")
 black=$(count_colour "$E2E_OUT/bears1.png" "#000000")
@@ -42,21 +62,21 @@ picture_moved() {
     changed=$(pixels_differing "$E2E_OUT/bears1.png" "$E2E_OUT/bears2.png")
     [ "${changed:-0}" -gt 100 ]
 }
-wait_for 10 picture_moved
+wait_for 30 picture_moved
 echo "  $changed pixels changed"
 check "the picture moves" [ "${changed:-0}" -gt 100 ]
 
 # The start-up guard sees the running saver: a second start ends by itself,
 # with 0, where a saver that ran would wait for input until the time limit
 # stopped it. No wall-clock limit: that would count Wine's start-up.
-timeout 60 wine "$POMU_SCR" /s >/dev/null 2>&1
+WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/second-start.log" "$POMU_SCR" /s >/dev/null
 rc=$?
 check "a second /s beside the running saver ends by itself, with 0 ($rc)" [ "$rc" -eq 0 ]
 check "and the first one runs on" saver_running
 
 xdotool key space
-check "a key ends the saver" wait_for 10 saver_ended
-check "the cursor is free afterwards" wait_for 10 cursor_free
+check "a key ends the saver" wait_for 30 saver_ended
+check "the cursor is free afterwards" wait_for 30 cursor_free
 saver_stop
 
 # The cursor is free as the saver ends, not only once Wine has cleaned up
@@ -68,7 +88,7 @@ while IFS='|' read -r name mode input; do
     sleep 1
     # shellcheck disable=SC2086
     xdotool $input
-    check "[$name] it ends the saver" wait_for 10 saver_ended
+    check "[$name] it ends the saver" wait_for 30 saver_ended
     check "[$name] the cursor was free as it ended" freed_at_exit
     saver_stop
 done <<'ROWS'
@@ -81,8 +101,8 @@ ROWS
 check "the saver starts again" saver_start "kage mode" 0
 sleep 0.5
 xdotool click 1
-check "a click ends the saver" wait_for 10 saver_ended
-check "the cursor is free after the click" wait_for 10 cursor_free
+check "a click ends the saver" wait_for 30 saver_ended
+check "the cursor is free after the click" wait_for 30 cursor_free
 saver_stop
 
 # --- mouse_mode 1: movement does not wake, a key does --------------------------------
@@ -91,12 +111,15 @@ for xy in "260 260" "290 290" "255 280" "285 265"; do
     xdotool mousemove $xy
     sleep 0.4
 done
-sleep 1.5
+# Two frames after the last movement, the wake check has seen it; a saver
+# that woke would end within the second that follows.
+check "it draws on after the movements" frames_from_now 2
+sleep 1
 check "moving the mouse does not end it" saver_running
 check "the cursor is still trapped" [ "$(clip_rect)" = "$TRAP_RECT" ]
 xdotool key Return
-check "a key ends it" wait_for 10 saver_ended
-check "the cursor is free after the key" wait_for 10 cursor_free
+check "a key ends it" wait_for 30 saver_ended
+check "the cursor is free after the key" wait_for 30 cursor_free
 saver_stop
 
 # --- mouse_mode 0: a movement wakes ------------------------------------------------------
@@ -105,8 +128,8 @@ sleep 1
 xdotool mousemove 260 290
 sleep 0.3
 xdotool mousemove 290 260
-check "moving the mouse ends it" wait_for 10 saver_ended
-check "the cursor is free after the movement" wait_for 10 cursor_free
+check "moving the mouse ends it" wait_for 30 saver_ended
+check "the cursor is free after the movement" wait_for 30 cursor_free
 saver_stop
 
 # --- a mouse_mode the dialog never stores still has a way out --------------------------
@@ -115,20 +138,20 @@ sleep 1
 xdotool mousemove 262 288
 sleep 0.3
 xdotool mousemove 288 262
-check "moving the mouse ends it, as in mode 0" wait_for 10 saver_ended
+check "moving the mouse ends it, as in mode 0" wait_for 30 saver_ended
 saver_stop
 
 # --- the keyboard stays with the saver -----------------------------------------------
 # Another program's window taking the foreground is a wake, like a key; in
 # mouse mode 1, so that no movement plays a part.
 check "the saver starts for another program in front" saver_start "kage mode" 0 "mouse mode" 1
-wine "$PROBE" foreground "SAVER Screen" >"$E2E_OUT/foreground.txt" 2>/dev/null
+wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" foreground "SAVER Screen" >"$E2E_OUT/foreground.txt"
 fg=$(tr -d '\r' <"$E2E_OUT/foreground.txt")
 echo "$fg" | sed 's/^/  /'
 check "the saver had the foreground" [ "$(echo "$fg" | probe_value saver_was_in_front)" = 1 ]
 end_ms=$(echo "$fg" | probe_value end_ms)
 check "another window taking the foreground ends it within a second ($end_ms ms)" ms_within 1000 "$end_ms"
-check "the cursor is free after it" wait_for 10 cursor_free
+check "the cursor is free after it" wait_for 30 cursor_free
 saver_stop
 
 # --- a clean start wherever the pointer was ---------------------------------------------
@@ -142,11 +165,14 @@ for i in $(seq 1 10); do
         saver_stop
         continue
     fi
+    # The point of the check: two frames, so that the wake check has compared
+    # the first samples, and a second more in which a woken saver would end.
+    frames_from_now 2 || echo "  start $i: the saver drew no new frames"
     sleep 1
     if saver_running; then
         ran=$((ran + 1))
         xdotool key space
-        wait_for 10 saver_ended || echo "  start $i: a key did not end it"
+        wait_for 30 saver_ended || echo "  start $i: a key did not end it"
     else
         wait "$SAVER_PID" 2>/dev/null
         echo "  start $i: ended by itself (exit code $?, pointer at $(xdotool getmouselocation))"
@@ -157,15 +183,15 @@ check "ten starts with the pointer far from the square run until input ($ran of 
 
 # --- other ways to end: the cursor trap goes with the saver -----------------------------
 check "the saver starts for WM_CLOSE" saver_start "kage mode" 0 "mouse mode" 1
-wine "$PROBE" close "SAVER Screen" >/dev/null 2>&1
-check "WM_CLOSE ends the saver" wait_for 10 saver_ended
-check "the cursor is free after WM_CLOSE" wait_for 10 cursor_free
+check "the probe finds the window to close" probe_quiet close "SAVER Screen"
+check "WM_CLOSE ends the saver" wait_for 30 saver_ended
+check "the cursor is free after WM_CLOSE" wait_for 30 cursor_free
 saver_stop
 
 check "the saver starts for WM_ENDSESSION" saver_start "kage mode" 0 "mouse mode" 1
-wine "$PROBE" endsession "SAVER Screen" >/dev/null 2>&1
+check "the probe finds the window to end the session of" probe_quiet endsession "SAVER Screen"
 trap_lifted() { [ "$(clip_rect)" != "$TRAP_RECT" ]; }
-check "WM_ENDSESSION lifts the cursor trap" wait_for 10 trap_lifted
+check "WM_ENDSESSION lifts the cursor trap" wait_for 30 trap_lifted
 saver_stop
 
 e2e_finish

@@ -12,9 +12,21 @@ probe_value() { tr -d '\r' | sed -n "s/^$1=//p" | head -n 1; }
 # is not). One command, so that check sees every part of the condition.
 ms_within() { [ -n "$2" ] && [ "$2" -ge 0 ] && [ "$2" -le "$1" ]; }  # ms_within LIMIT VALUE
 
-# Is a top-level window captioned "SAVER Screen" shown?
+# The probe's report on the top-level window captioned CAPTION, as
+# key=value lines; a probe Wine failed to start is run again.
+probe_find() {  # probe_find CAPTION
+    wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" find "$1" | tr -d '\r'
+}
+
+# Is the saver's window up: shown where it belongs, not parked off-screen as
+# it is for a moment while the saver sets up, and in the foreground (the
+# last step of its start, after it was made top-most and the trap set again),
+# so that input sent now reaches it?
 saver_window_shown() {
-    [ "$(wine "$PROBE" find "SAVER Screen" 2>/dev/null | probe_value visible)" = 1 ]
+    local info
+    info=$(probe_find "SAVER Screen")
+    [ "$(echo "$info" | probe_value visible)" = 1 ] && [ "$(echo "$info" | probe_value foreground)" = 1 ] &&
+        [[ "$(echo "$info" | probe_value rect)" == "0 0 "* ]]
 }
 
 # The option store holds exactly these pairs of key and text.
@@ -27,18 +39,18 @@ saver_options() {  # saver_options [KEY TEXT]...
 }
 
 # Stores the options (pairs of key and text), starts the saver with /s and
-# waits until its window is shown; its PID is in SAVER_PID.
+# waits until its window is up; its PID is in SAVER_PID. A saver that Wine
+# failed to start is started again; one that ended by itself is not.
 saver_start() {  # saver_start [KEY TEXT]...
     saver_options "$@"
     # The pointer stays wherever the test left it: the saver parks it.
-    wine_start "$POMU_SCR" /s
+    wine_start_ready 60 saver_window_shown "$POMU_SCR" /s
+    local rc=$?
     SAVER_PID=$WINE_PID
-    wait_for 30 saver_shown_or_gone
-    saver_window_shown && return 0
+    [ "$rc" -eq 0 ] && return 0
     echo "  the saver's window did not show (process $(alive "$SAVER_PID" && echo running || echo ended))"
     return 1
 }
-saver_shown_or_gone() { gone "$SAVER_PID" || saver_window_shown; }
 
 # As saver_start, with the saver run under the probe as its debugger, which
 # reads the clip rectangle at the moment the saver ends (Wine frees a dead
@@ -48,11 +60,11 @@ saver_start_held() {  # saver_start_held [KEY TEXT]...
     saver_options "$@"
     xdotool mousemove 275 275
     HELD_OUT="$E2E_OUT/held-$((++HELD_RUNS)).txt"
-    wine "$PROBE" held "$(winepath -w "$POMU_SCR" 2>/dev/null | tr -d '\r')" /s >"$HELD_OUT" 2>>"$E2E_OUT/wine-stderr.log" &
-    SAVER_PID=$!
-    e2e_track "$SAVER_PID"
-    wait_for 30 saver_shown_or_gone
-    saver_window_shown && return 0
+    WINE_START_OUT=$HELD_OUT wine_start_ready 60 saver_window_shown \
+        "$PROBE" held "$(winepath -w "$POMU_SCR" 2>/dev/null | tr -d '\r')" /s
+    local rc=$?
+    SAVER_PID=$WINE_PID
+    [ "$rc" -eq 0 ] && return 0
     echo "  the saver's window did not show (process $(alive "$SAVER_PID" && echo running || echo ended))"
     return 1
 }
@@ -81,7 +93,7 @@ saver_stop() {
 }
 
 # The clip rectangle the system reports, as "left top right bottom".
-clip_rect() { wine "$PROBE" clip 2>/dev/null | probe_value clip; }
+clip_rect() { wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" clip | probe_value clip; }
 
 # The cursor is not trapped: the system's clip rectangle is no longer the
 # trap's square, and the X pointer can be moved far outside it.

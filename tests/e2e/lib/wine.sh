@@ -26,11 +26,50 @@ e2e_cleanup_extra() {
     return 0
 }
 
-# Starts a Windows program in the background; its PID is in WINE_PID.
+# Starts a Windows program in the background; its PID is in WINE_PID, the
+# file its stderr goes to in WINE_ERR (one of its own, so that a failed start
+# can be told from the others'). Its stdout goes to WINE_START_OUT when that
+# is set (the file is made anew), else to the shared wine-stdout.log.
 wine_start() {  # wine_start PROGRAM ARGS...
-    wine "$@" >>"$E2E_OUT/wine-stdout.log" 2>>"$E2E_OUT/wine-stderr.log" &
+    WINE_ERR="$E2E_OUT/wine-start-$((++WINE_STARTS)).err"
+    if [ -n "${WINE_START_OUT:-}" ]; then
+        wine "$@" >"$WINE_START_OUT" 2>"$WINE_ERR" &
+    else
+        wine "$@" >>"$E2E_OUT/wine-stdout.log" 2>"$WINE_ERR" &
+    fi
     WINE_PID=$!
     e2e_track "$WINE_PID"
+}
+WINE_STARTS=0
+
+# Did Wine itself fail to start the program whose stderr is FILE (rather
+# than the program failing or crashing)? Wine says so on stderr, naming
+# itself; a crash of the program says "Unhandled", and is never retried.
+wine_failed_to_start() {  # wine_failed_to_start FILE
+    grep -q '^wine\(server\)\?: ' "$1" 2>/dev/null && ! grep -q 'Unhandled' "$1"
+}
+
+# Starts a Windows program in the background, as wine_start, and waits up to
+# SECONDS until the command READY succeeds; should the program end before
+# that because Wine itself failed to start it, starts it once more (at most
+# three times). Fails when READY never held; the program may still run.
+wine_start_ready() {  # wine_start_ready SECONDS READY PROGRAM ARGS...
+    local seconds=$1 ready=$2 try
+    shift 2
+    for try in 1 2 3; do
+        WINE_READY=0
+        wine_start "$@"
+        wait_for "$seconds" wine_ready_or_gone "$ready"
+        [ "$WINE_READY" = 1 ] && return 0
+        alive "$WINE_PID" && return 1
+        wait "$WINE_PID" 2>/dev/null
+        wine_failed_to_start "$WINE_ERR" || return 1
+        echo "  (Wine did not start ${1##*/}: $(head -n 1 "$WINE_ERR"))" >&2
+    done
+    return 1
+}
+wine_ready_or_gone() {
+    if "$1"; then WINE_READY=1; else gone "$WINE_PID"; fi
 }
 
 OPTION_KEY='HKCU\Software\pomuSaver\Option'
@@ -47,8 +86,7 @@ wine_run() {  # wine_run LOG PROGRAM ARGS...
         timeout "${WINE_RUN_TIMEOUT:-120}" wine "$@" 2>"$err"
         rc=$?
         # A crash of the program is its own fault, never a reason to retry.
-        if [ "$rc" -ne 0 ] && [ "$try" -lt 3 ] && grep -q '^wine\(server\)\?: ' "$err" &&
-            ! grep -q 'Unhandled' "$err"; then
+        if [ "$rc" -ne 0 ] && [ "$try" -lt 3 ] && wine_failed_to_start "$err"; then
             echo "  (Wine did not start ${1##*/}: $(head -n 1 "$err"))" >&2
             continue
         fi

@@ -9,8 +9,12 @@ wine_reg_import() {  # wine_reg_import NAME <<<LINES
     local file="$E2E_OUT/$1.reg"
     { printf '\xff\xfe'; { printf 'Windows Registry Editor Version 5.00\r\n\r\n'; sed 's/$/\r/'; } |
         iconv -f UTF-8 -t UTF-16LE; } >"$file"
-    wine regedit /s "$(winepath -w "$file")" >/dev/null 2>&1
+    local rc
+    wine_run "$E2E_OUT/regedit.log" regedit /s "$(winepath -w "$file" 2>/dev/null | tr -d '\r')" >/dev/null
+    rc=$?
     wineserver -w
+    [ "$rc" -eq 0 ] || echo "  regedit did not import $1 (exit status $rc)" >&2
+    return $rc
 }
 
 # Font replacement: programs asking for FACE get INSTALLED.

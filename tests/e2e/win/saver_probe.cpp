@@ -1,7 +1,8 @@
 // A small Windows program for the saver's end-to-end tests. It prints what it
 // finds as key=value lines on stdout.
 //   saver_probe clip                 the cursor's clip rectangle and position
-//   saver_probe find CAPTION         a top-level window: its rectangle, top-most, visible
+//   saver_probe find CAPTION         a top-level window: its rectangle, top-most, visible,
+//                                    in the foreground
 //   saver_probe desktop SECONDS [fine]
 //                                    a full-screen window with a known picture
 //                                    (bands of colour, no black), for SECONDS;
@@ -58,6 +59,7 @@ int cmd_find(const wchar_t* caption) {
     out("toolwindow", (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) ? 1 : 0);
     out("visible", IsWindowVisible(w) ? 1 : 0);
     out("caption", (GetWindowLongW(w, GWL_STYLE) & WS_CAPTION) ? 1 : 0);
+    out("foreground", GetForegroundWindow() == w ? 1 : 0);
     return 0;
 }
 
