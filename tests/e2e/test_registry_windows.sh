@@ -8,11 +8,13 @@ e2e_init registry_windows
 start_xvfb 1024x768x24
 wine_init
 
+reg_quiet() { wine_reg "$@" >/dev/null; }
 while IFS='|' read -r type data; do
     [ -n "$type" ] || continue
     wine_option_clear
-    wine_reg add "$OPTION_KEY" /v "pomu speed" /t "$type" /d "$data" /f >/dev/null
-    timeout 60 wine "$POMU_SCR" /x >/dev/null 2>"$E2E_OUT/err-$type.txt"
+    check "[$type] stored" reg_quiet add "$OPTION_KEY" /v "pomu speed" /t "$type" /d "$data" /f
+    : >"$E2E_OUT/err-$type.txt"
+    WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/err-$type.txt" "$POMU_SCR" /x >/dev/null
     rc=$?
     err=$(tr -d '\r' <"$E2E_OUT/err-$type.txt" | grep -v '^$')
     echo "     $err"
@@ -29,7 +31,10 @@ ROWS
 
 # A text stays quiet.
 wine_option_clear
-wine_option_set "pomu speed" 35
-timeout 60 wine "$POMU_SCR" /x >/dev/null 2>"$E2E_OUT/err-text.txt"
+check "[REG_SZ] stored" wine_option_set "pomu speed" 35
+: >"$E2E_OUT/err-text.txt"
+WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/err-text.txt" "$POMU_SCR" /x >/dev/null
+rc=$?
+check "[REG_SZ] ends with 0 ($rc)" [ "$rc" -eq 0 ]
 check "[REG_SZ] a good text says nothing" [ -z "$(tr -d '\r\n' <"$E2E_OUT/err-text.txt")" ]
 e2e_finish

@@ -8,13 +8,13 @@ e2e_init saver_windows_display
 start_xvfb 1280x1024x24
 wine_init
 . "$POMU_SOURCE_DIR/tests/e2e/lib/wine_desktop.sh"
-wine_virtual_desktop 1024x768
 . "$POMU_SOURCE_DIR/tests/e2e/lib/saver_windows.sh"
+check "Wine runs in a virtual desktop of 1024 x 768" wine_virtual_desktop 1024x768
 
-saver_rect() { wine "$PROBE" find "SAVER Screen" 2>/dev/null | probe_value rect; }
+saver_rect() { probe_find "SAVER Screen" | probe_value rect; }
 rect_is() { [ "$(saver_rect)" = "$1" ]; }
 display() {  # display W H: the resolution changes
-    [ "$(wine "$PROBE" display "$1" "$2" 2>/dev/null | probe_value changed)" = 1 ]
+    [ "$(wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" display "$1" "$2" | probe_value changed)" = 1 ]
 }
 # Bears (fur pixels) in the screen's rectangle WxH+X+Y.
 bears_in() {  # bears_in GEOMETRY
@@ -27,16 +27,16 @@ check "the saver starts on 1024 x 768" saver_start "kage mode" 0 "mouse mode" 1 
 check "it covers the screen" rect_is "0 0 1024 768"
 
 check "the display changes to 800 x 600" display 800 600
-check "the saver follows: it covers 800 x 600" wait_for 10 rect_is "0 0 800 600"
-check "bears walk on it" wait_for 20 bears_in 800x600+0+0
+check "the saver follows: it covers 800 x 600" wait_for 30 rect_is "0 0 800 600"
+check "bears walk on it" wait_for 60 bears_in 800x600+0+0
 check "it still runs" saver_running
 
 check "the display changes back to 1024 x 768" display 1024 768
-check "the saver follows: it covers 1024 x 768" wait_for 10 rect_is "0 0 1024 768"
-check "bears walk in the lanes below row 600, new since the change" wait_for 30 bears_in 1024x150+0+618
+check "the saver follows: it covers 1024 x 768" wait_for 30 rect_is "0 0 1024 768"
+check "bears walk in the lanes below row 600, new since the change" wait_for 60 bears_in 1024x150+0+618
 check "it still runs" saver_running
 
 xdotool key space
-check "a key ends it" wait_for 10 saver_ended
+check "a key ends it" wait_for 30 saver_ended
 saver_stop
 e2e_finish

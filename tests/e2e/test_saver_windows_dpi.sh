@@ -11,7 +11,14 @@ wine_init
 . "$POMU_SOURCE_DIR/tests/e2e/lib/wine_desktop.sh"
 . "$POMU_SOURCE_DIR/tests/e2e/lib/saver_windows.sh"
 
-desktop_shown() { tr -d '\r' <"$E2E_OUT/desktop$dpi.txt" | grep -q '^desktop=1'; }
+# The probe has drawn its desktop picture and the screen shows all of it: a
+# screenshot holds its twelve colours (six bands, two shades each) and no
+# other, so no part of the screen is still unpainted.
+desktop_shown() {
+    tr -d '\r' <"$E2E_OUT/desktop$dpi.txt" | grep -q '^desktop=1' || return 1
+    screenshot "$E2E_OUT/desktop$dpi.png"
+    [ "$(colour_count "$E2E_OUT/desktop$dpi.png")" -eq 12 ] && [ "$(count_colour "$E2E_OUT/desktop$dpi.png" "#000000")" -eq 0 ]
+}
 # Number of pixels in which FILE differs from the desktop picture.
 off_desktop() { pixels_differing "$1" "$E2E_OUT/desktop$dpi.png"; }
 # A screenshot in FILE that shows a whole bear over the desktop: enough
@@ -43,17 +50,15 @@ off_the_blocks() {  # off_the_blocks PICTURE
 }
 
 for dpi in 96 192; do
-    wine_dpi "$dpi"
-    wine "$PROBE" desktop 600 fine >"$E2E_OUT/desktop$dpi.txt" 2>/dev/null &
-    desktop_pid=$!
-    e2e_track "$desktop_pid"
-    check "$dpi dpi: the known desktop picture is shown" wait_for 30 desktop_shown
-    screenshot "$E2E_OUT/desktop$dpi.png"
+    check "$dpi dpi: the prefix is set to $dpi pixels per inch" wine_dpi "$dpi"
+    WINE_START_OUT="$E2E_OUT/desktop$dpi.txt" wine_start_ready 60 desktop_shown "$PROBE" desktop 600 fine
+    check "$dpi dpi: the known desktop picture is shown" [ "$?" -eq 0 ]
+    desktop_pid=$WINE_PID
     check "$dpi dpi: the saver starts" saver_start "kage mode" 1 "mouse mode" 1 "number of pomu" 1
-    rect=$(wine "$PROBE" find "SAVER Screen" 2>/dev/null | probe_value rect)
+    rect=$(probe_find "SAVER Screen" | probe_value rect)
     check "$dpi dpi: it covers the whole screen ($rect)" [ "$rect" = "0 0 1024 768" ]
     shot="$E2E_OUT/bear$dpi.png"
-    check "$dpi dpi: a whole bear is shown over the desktop" wait_for 30 bear_shown "$shot"
+    check "$dpi dpi: a whole bear is shown over the desktop" wait_for 60 bear_shown "$shot"
     read -r w h x y < <(mask_box "$shot")
     eval "height$dpi=$h"
     off=$(off_desktop "$shot")
@@ -72,7 +77,7 @@ for dpi in 96 192; do
         check "96 dpi: the bear keeps its single-pixel detail" [ "$blocks" -gt 0 ]
     fi
     xdotool key space
-    check "$dpi dpi: a key ends it" wait_for 10 saver_ended
+    check "$dpi dpi: a key ends it" wait_for 30 saver_ended
     saver_stop
     kill "$desktop_pid" 2>/dev/null
     wait "$desktop_pid" 2>/dev/null

@@ -22,10 +22,7 @@ SCR_WIN=$(winepath -w "$POMU_SCR" 2>/dev/null | tr -d '\r')
 for kage in 0 3; do
     wine_option_clear
     wine_option_set "kage mode" "$kage"
-    wine "$PROBE" preview "$SCR_WIN" 1500 >"$E2E_OUT/preview$kage.txt" 2>/dev/null &
-    probe=$!
-    e2e_track "$probe"
-    wait_for 120 gone "$probe"
+    wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" preview "$SCR_WIN" 1500 >"$E2E_OUT/preview$kage.txt"
     out=$(tr -d '\r' <"$E2E_OUT/preview$kage.txt")
     echo "$out" | sed 's/^/  /'
     v() { echo "$out" | probe_value "$1"; }
@@ -44,23 +41,23 @@ for kage in 0 3; do
 done
 
 # A handle that names no window.
-wine "$PROBE" nowindow "$SCR_WIN" >"$E2E_OUT/nowindow.txt" 2>/dev/null
+wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" nowindow "$SCR_WIN" >"$E2E_OUT/nowindow.txt"
 end_ms=$(tr -d '\r' <"$E2E_OUT/nowindow.txt" | probe_value end_ms)
 check "a handle of no window ends the program at once ($end_ms ms)" ms_within 5000 "$end_ms"
 # A preview that ran would wait for its host until the time limit stopped
 # it; no wall-clock limit, which would count Wine's start-up.
 for args in "/p 0" "/p"; do
-    timeout 60 wine "$POMU_SCR" $args >/dev/null 2>&1
+    WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/scr-stderr.log" "$POMU_SCR" $args >/dev/null
     rc=$?
     check "'$args' ends by itself, with 0 ($rc)" [ "$rc" -eq 0 ]
 done
 
-# The password change: no window of the saver's own, and an end.
-no_saver_window() { ! saver_window_shown; }
+# The password change: no window of the saver's own, and an end, with 0.
+no_saver_window() { [ "$(probe_find "SAVER Screen" | probe_value found)" = 0 ]; }
 for args in "/a 789" "/a"; do
-    wine_start "$POMU_SCR" $args
-    pid=$WINE_PID
-    check "'$args' ends by itself" wait_for 15 gone "$pid"
+    WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/scr-stderr.log" "$POMU_SCR" $args >/dev/null
+    rc=$?
+    check "'$args' ends by itself, with 0 ($rc)" [ "$rc" -eq 0 ]
     check "'$args' left no saver window" no_saver_window
 done
 e2e_finish

@@ -18,10 +18,7 @@ for how in exit kill; do
     slowest=0
     for i in $(seq 1 20); do
         # To a file, not a pipe: a saver left behind would hold a pipe open.
-        wine "$HOST" run "$SCR_WIN" "$how" >"$E2E_OUT/run.txt" 2>/dev/null &
-        driver=$!
-        e2e_track "$driver"
-        wait_for 120 gone "$driver"
+        wine_run "$E2E_OUT/host-stderr.log" "$HOST" run "$SCR_WIN" "$how" >"$E2E_OUT/run.txt"
         out=$(tr -d '\r' <"$E2E_OUT/run.txt")
         end_ms=$(echo "$out" | probe_value end_ms)
         [ "$(echo "$out" | probe_value child)" = 1 ] && shown=$((shown + 1))

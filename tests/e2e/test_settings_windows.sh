@@ -11,9 +11,9 @@
 e2e_init settings_windows
 start_xvfb 1024x768x24
 wine_init
-wine_font_replacement "ＭＳ Ｐゴシック" "IPAPGothic"
-wine_virtual_desktop 1024x768
 PROBE="$POMU_WINDOWS_BUILD_DIR/dialog_probe.exe"
+check "the dialog's face is mapped to IPAPGothic" wine_font_replacement "ＭＳ Ｐゴシック" "IPAPGothic"
+check "Wine runs in a virtual desktop of 1024 x 768" wine_virtual_desktop 1024x768
 
 # Control identifiers: the control table's order from 1000.
 declare -A ID=(
@@ -42,14 +42,21 @@ declare -A CONTAINER=(
 )
 VK_TAB=9 VK_ESCAPE=27 VK_LEFT=37 VK_RIGHT=39 VK_DOWN=40
 
-probe() { wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" "$@" | tr -d '\r'; }
+# The probe's report, and its exit status (not that of the pipe's end).
+probe() {
+    wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" "$@" | tr -d '\r'
+    return "${PIPESTATUS[0]}"
+}
 
 # Starts the saver with ARGS and waits for its dialog; SCR_PID is its PID.
+# A saver that Wine failed to start is started again.
 open_dialog() {
-    wine_start "$POMU_SCR" "$@"
+    wine_start_ready 60 dialog_shown "$POMU_SCR" "$@"
+    local rc=$?
     SCR_PID=$WINE_PID
-    probe wait 30 >/dev/null
+    return $rc
 }
+dialog_shown() { probe wait 1 >/dev/null; }
 dump() { probe dump >"$E2E_OUT/dump.txt"; }
 line_of() { grep "^control id=${ID[$1]} " "$E2E_OUT/dump.txt"; }
 # field NAME KEY: one key=value of a control's line (text= is the rest of it).
@@ -77,7 +84,7 @@ fields_are() {  # fields_are KEY "VALUES" NAME...
 }
 # The process has ended; EXIT_CODE is its exit status.
 ended() {
-    wait_for 15 gone "$SCR_PID" || return 1
+    wait_for 30 gone "$SCR_PID" || return 1
     wait "$SCR_PID" 2>/dev/null
     EXIT_CODE=$?
     return 0
@@ -301,7 +308,7 @@ for dpi_size in 120:673x286 144:807x344; do
     dpi=${dpi_size%%:*}
     wineserver -k
     wineserver -w
-    wine_dpi "$dpi"
+    check "the prefix is set to $dpi pixels per inch" wine_dpi "$dpi"
     open_dialog /c
     dump
     check "at $dpi dpi the client area is ${dpi_size#*:}" dialog_is client "${dpi_size#*:}"

@@ -20,6 +20,7 @@ run_scr() {
 rc_is() { [ "$RC" -eq "$1" ] && return 0; echo "     (it ended with $RC)"; return 1; }
 err_empty() { [ -z "$ERR" ]; }
 window_shown() { wine_run /dev/null "$FINDER" find "$1" | tr -d '\r' | grep -qx 'visible=1'; }
+caption_shown() { window_shown "$caption"; }
 err_names() { printf '%s' "$ERR" | grep -q "$1"; }
 
 for args in "/x" "/a" "/a 789" "/a 0" "-s" "s"; do
@@ -28,7 +29,7 @@ for args in "/x" "/a" "/a 789" "/a 0" "-s" "s"; do
     check "'$args' says nothing" err_empty
 done
 
-wine_option_set "pomu speed" "abc"
+check "a text that is no number is stored" wine_option_set "pomu speed" "abc"
 run_scr /x
 check "a stored text that is no number is reported" err_names '"pomu speed" holds "abc"'
 check "and the start still ends with 0" rc_is 0
@@ -36,9 +37,9 @@ run_scr /x 99999999999
 check "a handle outside 32 bits is reported" err_names 'outside the 32-bit range'
 
 for caption in "SAVER Screen" "Plimsay wobbet Saver"; do
-    wine_start "$PROBE" window "$caption" 600
+    wine_start_ready 60 caption_shown "$PROBE" window "$caption" 600
+    check "a window captioned '$caption' is open" [ "$?" -eq 0 ]
     probe=$WINE_PID
-    check "a window captioned '$caption' is open" wait_for 60 window_shown "$caption"
     for args in "/x" "/s" "/c" "/p 456" "/a 789" ""; do
         run_scr $args
         check "with '$caption' open, '$args' ends at once with 0" rc_is 0

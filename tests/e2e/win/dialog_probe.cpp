@@ -61,10 +61,28 @@ HWND focused(HWND dlg) {
     return info.hwndFocus;
 }
 
+// How long a message sent to the dialog may take: long, since a loaded
+// machine runs the dialog's thread late. No SMTO_ABORTIFHUNG: a dialog that
+// has not looked at its queue for five seconds counts as hung, which under
+// load says nothing.
+constexpr UINT kSendMs = 30000;
+
+// Sends a message to the dialog's thread and waits for its handling; false
+// (and a line on stderr) when no reply came: not in time, or the dialog's
+// process ended while it handled the message (as OK and CANCEL end it).
+bool send(HWND w, UINT msg, WPARAM wp, LPARAM lp, DWORD_PTR* result = nullptr) {
+    DWORD_PTR r = 0;
+    if (SendMessageTimeoutW(w, msg, wp, lp, SMTO_NORMAL, kSendMs, &r)) {
+        if (result) *result = r;
+        return true;
+    }
+    std::fprintf(stderr, "message %u to the dialog: no reply (error %lu)\n", msg, GetLastError());
+    return false;
+}
+
 std::wstring text_of(HWND w) {
     wchar_t buffer[512] = {};
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(w, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 3000, &got);
+    send(w, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer));
     return buffer;
 }
 
@@ -165,18 +183,12 @@ int wmain(int argc, wchar_t** argv) {
         out(L"no control");
         return 1;
     }
-    DWORD_PTR result = 0;
-    if (cmd == L"click") {
-        SendMessageTimeoutW(target, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
-        return 0;
-    }
+    if (cmd == L"click") return send(target, BM_CLICK, 0, 0) ? 0 : 1;
     if (cmd == L"scroll" && argc >= 4) {
         int code = scroll_code(argv[3]);
         if (code < 0) return 2;
         int pos = argc >= 5 ? _wtoi(argv[4]) : 0;
-        SendMessageTimeoutW(GetParent(target), WM_HSCROLL, MAKEWPARAM(code, pos), reinterpret_cast<LPARAM>(target),
-                            SMTO_ABORTIFHUNG, 5000, &result);
-        return 0;
+        return send(GetParent(target), WM_HSCROLL, MAKEWPARAM(code, pos), reinterpret_cast<LPARAM>(target)) ? 0 : 1;
     }
     if (cmd == L"key" && argc >= 4) {
         WPARAM vk = static_cast<WPARAM>(_wtoi(argv[3]));

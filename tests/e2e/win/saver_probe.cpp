@@ -355,8 +355,11 @@ int cmd_message(const wchar_t* caption, bool close) {
         PostMessageW(w, WM_CLOSE, 0, 0);
     } else {
         DWORD_PTR result = 0;
-        SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
-        SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 5000, &result);
+        // No SMTO_ABORTIFHUNG: a saver that a loaded machine runs late is not
+        // hung. The saver may end while it handles either message, so there
+        // may be no reply.
+        SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 30000, &result);
+        SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 30000, &result);
     }
     return 0;
 }
