@@ -15,7 +15,7 @@ wine_init
 # screenshot holds its twelve colours (six bands, two shades each) and no
 # other, so no part of the screen is still unpainted.
 desktop_shown() {
-    tr -d '\r' <"$E2E_OUT/desktop$dpi.txt" | grep -q '^desktop=1' || return 1
+    grep -q '^desktop=1' "$E2E_OUT/desktop$dpi.txt" 2>/dev/null || return 1
     screenshot "$E2E_OUT/desktop$dpi.png"
     [ "$(colour_count "$E2E_OUT/desktop$dpi.png")" -eq 12 ] && [ "$(count_colour "$E2E_OUT/desktop$dpi.png" "#000000")" -eq 0 ]
 }

@@ -11,7 +11,7 @@ wine_init
 # The probe has drawn its desktop picture and the screen shows all of it:
 # a screenshot holds its six colours and no other.
 desktop_shown() {
-    tr -d '\r' <"$E2E_OUT/desktop.txt" | grep -q '^desktop=1' || return 1
+    grep -q '^desktop=1' "$E2E_OUT/desktop.txt" 2>/dev/null || return 1
     screenshot "$E2E_OUT/desktop.png"
     [ "$(colour_count "$E2E_OUT/desktop.png")" -eq 6 ]
 }
