@@ -53,11 +53,10 @@ for args in "/p 0" "/p"; do
 done
 
 # The password change: no window of the saver's own, and an end, with 0.
-no_saver_window() { [ "$(probe_find "SAVER Screen" | probe_value found)" = 0 ]; }
 for args in "/a 789" "/a"; do
     WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/scr-stderr.log" "$POMU_SCR" $args >/dev/null
     rc=$?
     check "'$args' ends by itself, with 0 ($rc)" [ "$rc" -eq 0 ]
-    check "'$args' left no saver window" no_saver_window
+    check "'$args' left no saver window" saver_window_gone
 done
 e2e_finish

@@ -82,12 +82,17 @@ fields_are() {  # fields_are KEY "VALUES" NAME...
     for name in "$@"; do got="$got $(field "$name" "$key")"; done
     [ "${got# }" = "$want" ]
 }
-# The process has ended; EXIT_CODE is its exit status.
+# The process has ended, and its dialog is gone with it; EXIT_CODE is its
+# exit status. Wine destroys a dead process's windows a moment after the
+# process itself has gone, and a start in that moment would still find the
+# dialog and end at once.
 ended() {
     wait_for 30 gone "$SCR_PID" || return 1
     wait "$SCR_PID" 2>/dev/null
     EXIT_CODE=$?
-    return 0
+    probe gone 30 >/dev/null && return 0
+    echo "     (its dialog is still there)"
+    return 1
 }
 exit_code_is() { [ "$EXIT_CODE" -eq "$1" ]; }
 store_is() {

@@ -82,15 +82,20 @@ freed_at_exit() {
 saver_running() { alive "$SAVER_PID"; }
 saver_ended() { gone "$SAVER_PID"; }
 
-# Ends the saver by its PID if it is still running.
+# Ends the saver by its PID if it is still running, and waits until its
+# window is gone too: Wine destroys a dead process's windows a moment after
+# the process itself has gone, and a start in that moment would still find
+# "SAVER Screen" and end at once.
 saver_stop() {
     if alive "$SAVER_PID"; then
         kill "$SAVER_PID" 2>/dev/null
         wait_for 5 gone "$SAVER_PID" || kill -9 "$SAVER_PID" 2>/dev/null
     fi
     wait "$SAVER_PID" 2>/dev/null
+    wait_for 30 saver_window_gone || echo "  the saver's window outlived its process"
     return 0
 }
+saver_window_gone() { [ "$(probe_find "SAVER Screen" | probe_value found)" = 0 ]; }
 
 # The clip rectangle the system reports, as "left top right bottom".
 clip_rect() { wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" clip | probe_value clip; }
