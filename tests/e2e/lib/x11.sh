@@ -113,13 +113,15 @@ start_host() {  # start_host WxH [--fill RRGGBB] [--screenshot RRGGBB]
 host_cmd() {  # host_cmd COMMAND...
     local before
     before=$(grep -c '^ok' "$E2E_OUT/host.out")
-    echo "$*" >&7
+    # In a subshell: a host that has ended already fails the command, where
+    # its closed pipe would end the whole test by SIGPIPE.
+    (echo "$*" >&7) 2>/dev/null || return 1
     wait_for 30 host_answered_more_than "$before"
 }
 host_answered_more_than() { [ "$(grep -c '^ok' "$E2E_OUT/host.out")" -gt "$1" ]; }
 
 stop_host() {
-    echo quit >&7 2>/dev/null
+    (echo quit >&7) 2>/dev/null
     exec 7>&-
     wait "$HOST_PID" 2>/dev/null
 }
