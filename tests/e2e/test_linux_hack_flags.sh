@@ -135,7 +135,7 @@ version=$(sed -n 's/^project(pomuSaver VERSION \([0-9.]*\).*/\1/p' "$POMU_SOURCE
 says_version() { [ "$("$POMUSAVER" --version)" = "pomuSaver $version" ]; }
 check "--version prints pomuSaver $version" says_version
 refused() {  # refused ARGS...: status 2, the reason and the usage on stderr
-    timeout 30 "$POMUSAVER" "$@" >"$E2E_OUT/refused.out" 2>"$E2E_OUT/refused.err"
+    timeout -k 5 30 "$POMUSAVER" "$@" >"$E2E_OUT/refused.out" 2>"$E2E_OUT/refused.err"
     local status=$?
     [ "$status" -eq 2 ] && grep -q '^pomusaver: ' "$E2E_OUT/refused.err" && grep -q '^usage: ' "$E2E_OUT/refused.err" &&
         is_empty_file "$E2E_OUT/refused.out"

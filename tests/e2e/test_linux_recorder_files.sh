@@ -162,7 +162,7 @@ e2e_track $!
 while IFS='|' read -r name desktop; do
     [ -n "$name" ] || continue
     # One that waited on the pipe would be stopped by the timeout (124).
-    status_of timeout 30 "$POMUSAVER" --record "$D/x.gif" --frames 2 --size 8x8 --background 1 --desktop "$desktop" >/dev/null
+    status_of timeout -k 5 30 "$POMUSAVER" --record "$D/x.gif" --frames 2 --size 8x8 --background 1 --desktop "$desktop" >/dev/null
     check "[$name] refused at once" [ "$STATUS" -eq 1 ]
     check "[$name] with the reason" grep -q 'not a regular file' "$D/err.txt"
 done <<ROWS

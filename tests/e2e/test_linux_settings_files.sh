@@ -17,7 +17,7 @@ while IFS='|' read -r name make reason; do
     mkdir -p "$XDG_CONFIG_HOME/pomuSaver"
     eval "$make"
     ( ulimit -v 1000000
-      timeout 30 "$POMUSAVER" --record "$E2E_OUT/x.gif" --frames 2 --size 16x16 >/dev/null 2>"$E2E_OUT/err.txt" )
+      timeout -k 5 30 "$POMUSAVER" --record "$E2E_OUT/x.gif" --frames 2 --size 16x16 >/dev/null 2>"$E2E_OUT/err.txt" )
     rc=$?
     sed 's/^/     /' "$E2E_OUT/err.txt"
     check "[$name] the run ends with 0, at once" [ "$rc" -eq 0 ]

@@ -106,7 +106,7 @@ check "[desktop] it shows bears" wait_for_bears 30 "$E2E_OUT/saver-desktop.png"
 over_desktop() { [ "$(colour_pixels "$E2E_OUT/saver-desktop.png" 3366CC)" -ge 500000 ]; }
 check "[desktop] over the desktop as it was" over_desktop
 refused() {  # a second one that ran on would be stopped by the timeout (124)
-    timeout 30 "$POMUSAVER" /s >/dev/null 2>&1
+    timeout -k 5 30 "$POMUSAVER" /s >/dev/null 2>&1
     [ "$?" -eq 0 ]
 }
 check "[desktop] a second /s ends at once while it runs" refused
@@ -157,7 +157,7 @@ check "[preview] nothing said" is_empty_file "$E2E_OUT/err-p.txt"
 stop_host
 
 ends_at_once() {  # ends_at_once ARGS...: one that ran on would be stopped by the timeout (124)
-    timeout 30 "$POMUSAVER" "$@" >/dev/null 2>"$E2E_OUT/err-once.txt"
+    timeout -k 5 30 "$POMUSAVER" "$@" >/dev/null 2>"$E2E_OUT/err-once.txt"
     [ "$?" -eq 0 ]
 }
 check "/a ends at once" ends_at_once /a 1234
