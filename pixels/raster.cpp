@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pixels/surface.h"
 
 namespace pomu {
@@ -117,6 +121,26 @@ inline void prefetch_row_ahead(const Surface& s, std::int32_t y, std::int32_t x,
     const Pixel* p = s.row(ahead) + x;
     for (std::int32_t i = 0; i < w; i += kPixelsPerLine) prefetch_line<Write>(p + i);
     prefetch_line<Write>(p + w - 1);
+}
+
+// d[j] = v[n - 1 - j] for j < n. Four pixels a step, the last step
+// overlapping the one before, as a short memcpy does.
+inline void copy_reversed(Pixel* __restrict d, const Pixel* __restrict v, std::int32_t n) {
+#if defined(__SSE2__)
+    if (n >= 4) {
+        std::int32_t j = 0;
+        for (; j + 4 <= n; j += 4) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + n - 4 - j));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), _mm_shuffle_epi32(x, 0x1B));
+        }
+        if (j < n) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 4), _mm_shuffle_epi32(x, 0x1B));
+        }
+        return;
+    }
+#endif
+    for (std::int32_t j = 0; j < n; ++j) d[j] = v[n - 1 - j];
 }
 
 }  // namespace
@@ -337,8 +361,7 @@ void SpriteRuns::build(const Surface& mask, const Surface& colour, std::int32_t 
     cells_ = (width_ + cell_w_ - 1) / cell_w_;
     runs_.clear();
     first_.clear();
-    forward_.clear();
-    reverse_.clear();
+    values_.clear();
     // How the sprite pair k XOR (m AND NOT d) acts on one pixel.
     enum class Kind { keep, value, mixed };
     auto kind_of = [](Pixel m, Pixel k) {
@@ -361,23 +384,15 @@ void SpriteRuns::build(const Surface& mask, const Surface& colour, std::int32_t 
                     Run r;
                     r.begin = x;
                     r.end = end;
-                    r.at = static_cast<std::uint32_t>(forward_.size());
+                    r.at = static_cast<std::uint32_t>(values_.size());
                     r.mixed = kind == Kind::mixed;
                     for (std::int32_t c = x; c < end; ++c) {
                         // With d's top byte 0, m AND NOT d keeps only m's top byte where m's colour bits are 0.
                         if (r.mixed) {
-                            forward_.push_back(m[c]);
-                            forward_.push_back(k[c]);
+                            values_.push_back(m[c]);
+                            values_.push_back(k[c]);
                         } else {
-                            forward_.push_back(k[c] ^ (m[c] & ~kColourBits));
-                        }
-                    }
-                    for (std::int32_t c = end - 1; c >= x; --c) {
-                        if (r.mixed) {
-                            reverse_.push_back(m[c]);
-                            reverse_.push_back(k[c]);
-                        } else {
-                            reverse_.push_back(k[c] ^ (m[c] & ~kColourBits));
+                            values_.push_back(k[c] ^ (m[c] & ~kColourBits));
                         }
                     }
                     runs_.push_back(r);
@@ -421,16 +436,24 @@ void SpriteRuns::put(Surface* work, Surface* bkg, std::int32_t dx, std::int32_t 
             // Forward, sheet column c lands on dx + (c - sx); mirrored on
             // dx - (c - sx), so the run's last column comes first.
             const std::int32_t to = mirrored ? dx - (e - 1 - sx) : dx + (a - sx);
-            const std::int32_t skip = mirrored ? r.end - e : a - r.begin;
-            const Pixel* __restrict v = (mirrored ? reverse_.data() : forward_.data()) + r.at;
+            // The values of sheet columns a .. e - 1. Mirrored they are put
+            // down from the last to the first, read backwards from one
+            // stream, so the two directions share the cold memory they read.
+            const Pixel* __restrict v = values_.data() + r.at;
             if (!r.mixed) {
-                if constexpr (Sprite) std::memcpy(d_row + to, v + skip, static_cast<std::size_t>(len) * sizeof(Pixel));
+                v += a - r.begin;
+                if (!mirrored) {
+                    if constexpr (Sprite) std::memcpy(d_row + to, v, static_cast<std::size_t>(len) * sizeof(Pixel));
+                } else if constexpr (Sprite) {
+                    copy_reversed(d_row + to, v, len);
+                }
                 if constexpr (Shadow) std::fill_n(b_row + to, len, kBlack);
             } else {
-                v += 2 * skip;
+                v += 2 * (a - r.begin);
                 for (std::int32_t j = 0; j < len; ++j) {
-                    if constexpr (Sprite) d_row[to + j] = v[2 * j + 1] ^ (v[2 * j] & ~d_row[to + j]);
-                    if constexpr (Shadow) b_row[to + j] &= v[2 * j];
+                    const std::int32_t i = mirrored ? len - 1 - j : j;  // the value pair of this column
+                    if constexpr (Sprite) d_row[to + j] = v[2 * i + 1] ^ (v[2 * i] & ~d_row[to + j]);
+                    if constexpr (Shadow) b_row[to + j] &= v[2 * i];
                 }
             }
         }

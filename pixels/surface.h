@@ -213,9 +213,9 @@ bool all_black(const Surface& s, const Rect& r);
 // where both sheets are white the pair leaves the pixel alone, so no run
 // covers it; any other pixel (never in sheets that obey the pairing rule)
 // lies in a mixed run that keeps the mask and colour pixels side by side.
-// Every run's values are kept a second time in reverse, so a mirrored stamp
-// reads them front to back too. A stamp thus reads one stream of the pixels
-// it puts down and nothing of the surround.
+// A mirrored stamp reads a run's values from the back, so both directions
+// read one copy of them. A stamp thus reads one stream of the pixels it puts
+// down and nothing of the surround.
 class SpriteRuns {
 public:
     // Prepares the pair; the two sheets must have the same size. Allocates
@@ -239,7 +239,7 @@ private:
     struct Run {
         std::int32_t begin = 0;  // first sheet column
         std::int32_t end = 0;    // one past the last
-        std::uint32_t at = 0;    // where its values start in forward_ and reverse_
+        std::uint32_t at = 0;    // where its values start in values_
         bool mixed = false;      // values are mask, colour pairs
     };
     template <bool Sprite, bool Shadow>
@@ -254,8 +254,7 @@ private:
     // The first run of each cell of each row: index row * cells_ + cell, and
     // one more entry, the end of the last row.
     std::vector<std::uint32_t> first_;
-    std::vector<Pixel> forward_;  // each run's values, left to right
-    std::vector<Pixel> reverse_;  // the same, each run's right to left
+    std::vector<Pixel> values_;  // each run's values, left to right
 };
 
 }  // namespace pomu

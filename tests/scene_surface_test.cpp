@@ -193,66 +193,77 @@ TEST(SceneBlit, FusedPairsEqualTheSeparateTransfers) {
 }
 
 // The prepared runs stamp exactly what the fused pairs do: on sheets whose
-// pixels are of every kind (white in both, black mask, anything else), at
-// every edge of the destination, from any column range of the sheet,
-// across a cell's edge, mirrored or not, and onto a background of another
-// size than the picture.
+// pixels are of every kind (white in both, black mask, anything else), in
+// runs of a few pixels and in runs nearly as wide as a cell, at every edge
+// of the destination, from any column range of the sheet, across a cell's
+// edge, mirrored or not, and onto a background of another size than the
+// picture.
 TEST(SceneBlit, SpriteRunsEqualTheFusedPairs) {
-    std::mt19937 gen(11);
-    const std::int32_t cell = 7;
-    Surface mask(4 * cell, 10), colour(4 * cell, 10);
-    for (std::int32_t y = 0; y < mask.height(); ++y)
-        for (std::int32_t x = 0; x < mask.width(); ++x) {
-            // Runs of a few pixels of one kind, so that runs start and end everywhere.
-            // 0: white in both; 1: black mask; 2: white mask under a colour; else anything.
-            const unsigned kind = (static_cast<unsigned>(x / 3 + y) + gen() % 2) % 5;
-            mask.at(x, y) = kind == 0 || kind == 2 ? kWhite : kind == 1 ? kBlack : gen() & kColourBits;
-            colour.at(x, y) = kind == 0 ? kWhite : gen() & kColourBits;
-        }
-    SpriteRuns runs;
-    runs.build(mask, colour, cell);
-    std::uniform_int_distribution<Pixel> any_pixel(0, kColourBits);
-    auto random_surface = [&](std::int32_t w, std::int32_t h) {
-        Surface s(w, h);
-        for (std::int32_t y = 0; y < h; ++y)
-            for (std::int32_t x = 0; x < w; ++x) s.at(x, y) = any_pixel(gen);
-        return s;
-    };
-    const Surface start = random_surface(25, 20);
-    const Surface start_bkg = random_surface(25, 20);
-    const Surface small_bkg = random_surface(12, 9);
-    struct Place {
+    struct Sheet {
         const char* name;
-        std::int32_t dx, dy, w, h, sx, sy;
+        std::int32_t cell;  // columns of a cell; the sheet is four cells wide
+        std::int32_t run;   // columns of one kind
+        bool jitter;        // each pixel's kind moved on by one at random
     };
-    const Place places[] = {
-        {"inside, one cell", 3, 4, 7, 9, 7, 0},
-        {"across a cell edge", 5, 2, 11, 6, 4, 3},
-        {"off the top left", -6, -3, 14, 10, 0, 0},
-        {"off the bottom right", 20, 15, 9, 8, 12, 1},
-        {"past the sheet's end", 2, 2, 12, 12, 22, 4},
-        {"one pixel", 24, 19, 1, 1, 13, 9},
-        {"wholly outside", 40, 3, 7, 7, 0, 0},
-        {"whole sheet", -1, 0, 28, 10, 0, 0},
-    };
-    for (const Place& p : places)
-        for (bool mirrored : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << p.name << (mirrored ? ", mirrored" : ""));
-            Surface got = start, want = start;
-            runs.stamp(got, p.dx, p.dy, p.w, p.h, p.sx, p.sy, mirrored);
-            blit_sprite(want, p.dx, p.dy, p.w, p.h, mask, colour, p.sx, p.sy, mirrored);
-            EXPECT_EQ(testing::first_difference(got, want), "") << "sprite";
-
-            for (const Surface* bkg : {&start_bkg, &small_bkg}) {
-                Surface got_work = start, want_work = start, got_bkg = *bkg, want_bkg = *bkg;
-                runs.stamp_with_shadow(got_work, got_bkg, p.dx, p.dy, p.w, p.h, p.sx, p.sy, mirrored);
-                blit_sprite_and_shadow(want_work, want_bkg, p.dx, p.dy, p.w, p.h, mask, colour, p.sx, p.sy,
-                                       mirrored);
-                EXPECT_EQ(testing::first_difference(got_work, want_work), "") << "sprite with shadow";
-                EXPECT_EQ(testing::first_difference(got_bkg, want_bkg), "")
-                    << "shadow onto " << bkg->width() << " x " << bkg->height();
+    for (const Sheet& sheet : {Sheet{"short runs", 7, 3, true}, Sheet{"long runs", 13, 11, false}}) {
+        std::mt19937 gen(11);
+        const std::int32_t cell = sheet.cell;
+        const std::int32_t sheet_w = 4 * cell;
+        Surface mask(sheet_w, 10), colour(sheet_w, 10);
+        for (std::int32_t y = 0; y < mask.height(); ++y)
+            for (std::int32_t x = 0; x < mask.width(); ++x) {
+                // Runs of one kind, so that runs start and end everywhere.
+                // 0: white in both; 1: black mask; 2: white mask under a colour; else anything.
+                const unsigned jitter = gen() % 2;
+                const unsigned kind = (static_cast<unsigned>(x / sheet.run + y) + (sheet.jitter ? jitter : 0)) % 5;
+                mask.at(x, y) = kind == 0 || kind == 2 ? kWhite : kind == 1 ? kBlack : gen() & kColourBits;
+                colour.at(x, y) = kind == 0 ? kWhite : gen() & kColourBits;
             }
-        }
+        SpriteRuns runs;
+        runs.build(mask, colour, cell);
+        std::uniform_int_distribution<Pixel> any_pixel(0, kColourBits);
+        auto random_surface = [&](std::int32_t w, std::int32_t h) {
+            Surface s(w, h);
+            for (std::int32_t y = 0; y < h; ++y)
+                for (std::int32_t x = 0; x < w; ++x) s.at(x, y) = any_pixel(gen);
+            return s;
+        };
+        const Surface start = random_surface(sheet_w - 3, 20);
+        const Surface start_bkg = random_surface(sheet_w - 3, 20);
+        const Surface small_bkg = random_surface(12, 9);
+        struct Place {
+            const char* name;
+            std::int32_t dx, dy, w, h, sx, sy;
+        };
+        const Place places[] = {
+            {"inside, one cell", 3, 4, cell, 9, cell, 0},
+            {"across a cell edge", 5, 2, cell + 4, 6, cell - 3, 3},
+            {"off the top left", -6, -3, 2 * cell, 10, 0, 0},
+            {"off the bottom right", sheet_w - 8, 15, cell + 2, 8, 12, 1},
+            {"past the sheet's end", 2, 2, 12, 12, sheet_w - 6, 4},
+            {"one pixel", sheet_w - 4, 19, 1, 1, 13, 9},
+            {"wholly outside", sheet_w + 12, 3, 7, 7, 0, 0},
+            {"whole sheet", -1, 0, sheet_w, 10, 0, 0},
+        };
+        for (const Place& p : places)
+            for (bool mirrored : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << sheet.name << ", " << p.name << (mirrored ? ", mirrored" : ""));
+                Surface got = start, want = start;
+                runs.stamp(got, p.dx, p.dy, p.w, p.h, p.sx, p.sy, mirrored);
+                blit_sprite(want, p.dx, p.dy, p.w, p.h, mask, colour, p.sx, p.sy, mirrored);
+                EXPECT_EQ(testing::first_difference(got, want), "") << "sprite";
+
+                for (const Surface* bkg : {&start_bkg, &small_bkg}) {
+                    Surface got_work = start, want_work = start, got_bkg = *bkg, want_bkg = *bkg;
+                    runs.stamp_with_shadow(got_work, got_bkg, p.dx, p.dy, p.w, p.h, p.sx, p.sy, mirrored);
+                    blit_sprite_and_shadow(want_work, want_bkg, p.dx, p.dy, p.w, p.h, mask, colour, p.sx, p.sy,
+                                           mirrored);
+                    EXPECT_EQ(testing::first_difference(got_work, want_work), "") << "sprite with shadow";
+                    EXPECT_EQ(testing::first_difference(got_bkg, want_bkg), "")
+                        << "shadow onto " << bkg->width() << " x " << bkg->height();
+                }
+            }
+    }
 }
 
 // With sheets that obey the pairing rule the sprite pair leaves the surround
