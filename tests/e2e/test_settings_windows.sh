@@ -182,7 +182,9 @@ pictures_alternate() {
 check "Picture1 and Picture2 take turns" wait_for 15 pictures_alternate
 echo "     (seen:$seen)"
 
-# The screenshot, cropped to the dialog.
+# The screenshot, cropped to the dialog (for the documentation: only that
+# it was made is checked). The pause lets the last tick's paint reach the
+# screen; it guards no check.
 sleep 0.3
 screenshot "$E2E_OUT/screen.png"
 convert "$E2E_OUT/screen.png" -crop "${outer##*,}+${outer%%,*}+$(echo "$outer" | cut -d, -f2)" +repage \

@@ -105,6 +105,8 @@ clip_rect() { wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" clip | probe_value c
 cursor_free() {
     [ "$(clip_rect)" != "$TRAP_RECT" ] || return 1
     xdotool mousemove 700 600
+    # A moment for a trap still in force to pull the pointer back; callers
+    # repeat this through wait_for, so it is no wait for the release itself.
     sleep 0.2
     [ "$(xdotool getmouselocation | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/p')" = "700 600" ]
 }

@@ -7,9 +7,17 @@ wine_init() {
     export WINEDLLOVERRIDES="mscoree,mshtml="
     export WINEDEBUG=-all
     export WINEARCH=win64
-    rm -rf "$WINEPREFIX"
-    wineboot -i >"$E2E_OUT/wineboot.log" 2>&1
-    wineserver -w
+    # A prefix whose making failed (Wine, like any program, can fail to start
+    # on a loaded machine) is made once more, from nothing.
+    local try rc
+    for try in 1 2; do
+        rm -rf "$WINEPREFIX"
+        wineboot -i >>"$E2E_OUT/wineboot.log" 2>&1
+        rc=$?
+        wineserver -w
+        [ "$rc" -eq 0 ] && break
+        echo "  (wineboot failed with $rc)" >&2
+    done
     POMU_SCR="${POMU_WINDOWS_BUILD_DIR}/pomusaver.scr"
     [ -f "$POMU_SCR" ] || { echo "missing $POMU_SCR (build the windows preset first)" >&2; return 1; }
 }
