@@ -19,6 +19,7 @@ for how in exit kill; do
     for i in $(seq 1 20); do
         # To a file, not a pipe: a saver left behind would hold a pipe open.
         wine_run "$E2E_OUT/host-stderr.log" "$HOST" run "$SCR_WIN" "$how" >"$E2E_OUT/run.txt"
+        rc=$?
         out=$(tr -d '\r' <"$E2E_OUT/run.txt")
         end_ms=$(echo "$out" | probe_value end_ms)
         [ "$(echo "$out" | probe_value child)" = 1 ] && shown=$((shown + 1))
@@ -26,7 +27,7 @@ for how in exit kill; do
             ended=$((ended + 1))
             [ "$end_ms" -gt "$slowest" ] && slowest=$end_ms
         else
-            echo "  host $how, run $i: $(echo "$out" | tr '\n' ' ')"
+            echo "  host $how, run $i (exit status $rc): $(echo "$out" | tr '\n' ' ')"
         fi
     done
     check "host $how: the preview showed in the host, 20 of 20 ($shown)" [ "$shown" -eq 20 ]

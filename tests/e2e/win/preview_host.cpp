@@ -30,12 +30,21 @@ void out(const char* key, long long value) {
     std::fflush(stdout);
 }
 
+// Starts PROGRAM with ARGS. A start the system refuses (as Wine may on a
+// loaded machine, before the program has run at all) is tried again, up
+// to three times, each refusal said on stderr.
 bool start(const std::wstring& program, const std::wstring& args, PROCESS_INFORMATION& pi) {
-    std::wstring line = L"\"" + program + L"\" " + args;
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    return CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) !=
-           0;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        std::wstring line = L"\"" + program + L"\" " + args;
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return true;
+        std::fprintf(stderr, "preview_host: could not start %ls (error %lu, attempt %d)\n", program.c_str(),
+                     GetLastError(), attempt);
+        Sleep(500);
+    }
+    return false;
 }
 
 std::wstring own_path() {
@@ -91,7 +100,10 @@ BOOL CALLBACK find_host_window(HWND w, LPARAM lp) {
 
 int cmd_run(const wchar_t* scr, bool kill) {
     PROCESS_INFORMATION host{};
-    if (!start(own_path(), L"host \"" + std::wstring(scr) + L"\"", host)) return 4;
+    if (!start(own_path(), L"host \"" + std::wstring(scr) + L"\"", host)) {
+        out("host_started", 0);
+        return 4;
+    }
     // The host's window, then the saver's child window shown in it.
     HWND host_window = nullptr;
     HWND child = nullptr;
@@ -101,6 +113,8 @@ int cmd_run(const wchar_t* scr, bool kill) {
     const ULONGLONG t0 = GetTickCount64();
     while (!child && GetTickCount64() - t0 < 60000) {
         Sleep(20);
+        // A host that could not start the saver ends with 4: no use waiting.
+        if (WaitForSingleObject(host.hProcess, 0) == WAIT_OBJECT_0) break;
         if (!host_window) {
             Found f{host.dwProcessId, nullptr};
             EnumWindows(find_host_window, reinterpret_cast<LPARAM>(&f));
@@ -112,6 +126,11 @@ int cmd_run(const wchar_t* scr, bool kill) {
         }
     }
     out("child", child ? 1 : 0);
+    if (!child) {
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(host.hProcess, &code);
+        out("host_exit_code", code);  // 259 (STILL_ACTIVE): it runs on
+    }
     DWORD saver_pid = 0;
     if (child) GetWindowThreadProcessId(child, &saver_pid);
     out("saver_pid", saver_pid);

@@ -163,11 +163,21 @@ void pump(DWORD ms) {
     }
 }
 
-bool start(const wchar_t* scr, const std::wstring& args, PROCESS_INFORMATION& pi) {
-    std::wstring line = L"\"" + std::wstring(scr) + L"\" " + args;
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    return CreateProcessW(scr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+// Starts SCR with ARGS (FLAGS for CreateProcessW). A start the system
+// refuses (as Wine may on a loaded machine, before the program has run at
+// all) is tried again, up to three times, each refusal said on stderr.
+bool start(const wchar_t* scr, const std::wstring& args, PROCESS_INFORMATION& pi, DWORD flags = 0) {
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        std::wstring line = L"\"" + std::wstring(scr) + L"\" " + args;
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        if (CreateProcessW(scr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si, &pi)) return true;
+        std::fprintf(stderr, "saver_probe: could not start %ls (error %lu, attempt %d)\n", scr, GetLastError(),
+                     attempt);
+        Sleep(500);
+    }
+    out("started", 0);
+    return false;
 }
 
 // The system's time now, in 100 ns units.
@@ -278,13 +288,8 @@ int cmd_nowindow(const wchar_t* scr) {
 int cmd_held(const wchar_t* scr, int argc, wchar_t** argv) {
     std::wstring args;
     for (int i = 0; i < argc; ++i) args += (i ? L" " : L"") + std::wstring(argv[i]);
-    std::wstring line = L"\"" + std::wstring(scr) + L"\" " + args;
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(scr, line.data(), nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &si,
-                        &pi))
-        return 4;
+    if (!start(scr, args, pi, DEBUG_ONLY_THIS_PROCESS)) return 4;
     out("started", 1);
     // ntdll lies at the same address in every process.
     auto* stop_at = reinterpret_cast<BYTE*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlExitUserProcess"));
