@@ -19,14 +19,17 @@ using bench::make_scene;
 void tick_incremental(benchmark::State& state, std::int16_t display_scale) {
     auto s = make_scene(static_cast<std::int16_t>(state.range(0)), static_cast<std::int16_t>(state.range(1)),
                         static_cast<std::int16_t>(state.range(2)), display_scale);
-    std::int64_t bytes = 0;
+    std::int64_t bytes = 0, rects = 0;
     for (auto _ : state) {
         spawn_bears(s->m, s->p);
         render_frame(s->m, s->p);
         for (const Rect& r : s->m.scene.changes.changed()) bytes += static_cast<std::int64_t>(r.w) * r.h * 4;
+        rects += static_cast<std::int64_t>(s->m.scene.changes.changed().size());
         benchmark::ClobberMemory();
     }
     state.counters["changed_bytes_per_tick"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+    // Each rectangle is one put for the display server.
+    state.counters["changed_rects_per_tick"] = static_cast<double>(rects) / static_cast<double>(state.iterations());
 }
 
 void BM_tick_incremental(benchmark::State& state) { tick_incremental(state, 1); }

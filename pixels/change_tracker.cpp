@@ -13,6 +13,71 @@ namespace {
 constexpr std::size_t kCoveredRoom = 64;   // drawings between two restores
 constexpr std::size_t kChangedRoom = 512;  // rectangles restored or handed to the presenter
 
+// The union of the rectangles in[members[0..m)] as row bands, merged where
+// they line up, appended to out; false when out has no room for them.
+bool cover_group(const Rect* in, const std::size_t* members, std::size_t m, std::vector<Rect>& out) {
+    constexpr std::size_t kMaxIn = 128;
+    // Row edges: between two neighbouring edges every rectangle either covers
+    // the whole band or none of it.
+    std::array<std::int32_t, 2 * kMaxIn> ys;
+    std::size_t ny = 0;
+    for (std::size_t k = 0; k < m; ++k) {
+        const Rect& r = in[members[k]];
+        ys[ny++] = r.y;
+        ys[ny++] = r.y + r.h;
+    }
+    std::sort(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(ny));
+    ny = static_cast<std::size_t>(std::unique(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(ny)) -
+                                  ys.begin());
+
+    struct Interval {
+        std::int32_t x0, x1;
+    };
+    std::array<Interval, kMaxIn> cur, prev;
+    std::size_t ncur = 0, nprev = 0;
+    std::size_t prev_first = 0;  // the previous band's rectangles in out, when it was not empty
+    for (std::size_t k = 0; k + 1 < ny; ++k) {
+        const std::int32_t y0 = ys[k], y1 = ys[k + 1];
+        ncur = 0;
+        for (std::size_t t = 0; t < m; ++t) {
+            const Rect& r = in[members[t]];
+            if (r.y <= y0 && r.y + r.h >= y1) {
+                // Insert in order of the left edge.
+                Interval iv{r.x, r.x + r.w};
+                std::size_t j = ncur++;
+                while (j > 0 && cur[j - 1].x0 > iv.x0) {
+                    cur[j] = cur[j - 1];
+                    --j;
+                }
+                cur[j] = iv;
+            }
+        }
+        // Merge overlapping and touching intervals.
+        std::size_t merged = 0;
+        for (std::size_t j = 0; j < ncur; ++j) {
+            if (merged > 0 && cur[j].x0 <= cur[merged - 1].x1)
+                cur[merged - 1].x1 = std::max(cur[merged - 1].x1, cur[j].x1);
+            else
+                cur[merged++] = cur[j];
+        }
+        ncur = merged;
+
+        const bool same = ncur == nprev && ncur > 0 &&
+                          std::equal(cur.begin(), cur.begin() + static_cast<std::ptrdiff_t>(ncur), prev.begin(),
+                                     [](const Interval& p, const Interval& q) { return p.x0 == q.x0 && p.x1 == q.x1; });
+        if (same) {
+            for (std::size_t j = prev_first; j < out.size(); ++j) out[j].h += y1 - y0;
+        } else {
+            if (out.size() + ncur > out.capacity()) return false;
+            prev_first = out.size();
+            for (std::size_t j = 0; j < ncur; ++j) out.push_back({cur[j].x0, y0, cur[j].x1 - cur[j].x0, y1 - y0});
+        }
+        std::copy(cur.begin(), cur.begin() + static_cast<std::ptrdiff_t>(ncur), prev.begin());
+        nprev = ncur;
+    }
+    return true;
+}
+
 }  // namespace
 
 void ChangeTracker::reserve() {
@@ -92,66 +157,52 @@ void cover_disjoint(std::span<const Rect> a, std::span<const Rect> b, const Rect
         return;
     }
 
-    // Row edges: between two neighbouring edges every rectangle either covers
-    // the whole band or none of it.
-    std::array<std::int32_t, 2 * kMaxIn> ys;
-    std::size_t ny = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        ys[ny++] = in[i].y;
-        ys[ny++] = in[i].y + in[i].h;
-    }
-    std::sort(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(ny));
-    ny = static_cast<std::size_t>(std::unique(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(ny)) -
-                                  ys.begin());
-
-    struct Interval {
-        std::int32_t x0, x1;
+    // Rectangles that overlap, directly or through others, form a group;
+    // rectangles of different groups share no pixel, so each group is
+    // covered on its own, and a rectangle that overlaps no other is its own
+    // cover. Bears in neighbouring lanes then stay one rectangle each
+    // instead of being cut into the row bands of each other's edges.
+    std::array<std::uint8_t, kMaxIn> group;  // the group's first member, by index
+    for (std::size_t i = 0; i < n; ++i) group[i] = static_cast<std::uint8_t>(i);
+    auto root = [&](std::size_t i) {
+        while (group[i] != i) i = group[i] = group[group[i]];
+        return i;
     };
-    std::array<Interval, kMaxIn> cur, prev;
-    std::size_t ncur = 0, nprev = 0;
-    std::size_t prev_first = 0;  // the previous band's rectangles in out, when it was not empty
-    for (std::size_t k = 0; k + 1 < ny; ++k) {
-        const std::int32_t y0 = ys[k], y1 = ys[k + 1];
-        ncur = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (in[i].y <= y0 && in[i].y + in[i].h >= y1) {
-                // Insert in order of the left edge.
-                Interval iv{in[i].x, in[i].x + in[i].w};
-                std::size_t j = ncur++;
-                while (j > 0 && cur[j - 1].x0 > iv.x0) {
-                    cur[j] = cur[j - 1];
-                    --j;
-                }
-                cur[j] = iv;
+    auto overlap = [](const Rect& p, const Rect& q) {
+        return p.x < q.x + q.w && q.x < p.x + p.w && p.y < q.y + q.h && q.y < p.y + p.h;
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j)
+            if (overlap(in[i], in[j])) {
+                const std::size_t ri = root(i), rj = root(j);
+                if (ri != rj) group[std::max(ri, rj)] = static_cast<std::uint8_t>(std::min(ri, rj));
             }
-        }
-        // Merge overlapping and touching intervals.
-        std::size_t merged = 0;
-        for (std::size_t j = 0; j < ncur; ++j) {
-            if (merged > 0 && cur[j].x0 <= cur[merged - 1].x1)
-                cur[merged - 1].x1 = std::max(cur[merged - 1].x1, cur[j].x1);
-            else
-                cur[merged++] = cur[j];
-        }
-        ncur = merged;
 
-        const bool same = ncur == nprev && ncur > 0 &&
-                          std::equal(cur.begin(), cur.begin() + static_cast<std::ptrdiff_t>(ncur), prev.begin(),
-                                     [](const Interval& p, const Interval& q) { return p.x0 == q.x0 && p.x1 == q.x1; });
-        if (same) {
-            for (std::size_t j = prev_first; j < out.size(); ++j) out[j].h += y1 - y0;
-        } else {
-            if (out.size() + ncur > out.capacity()) {
+    std::array<std::size_t, kMaxIn> members;
+    for (std::size_t g = 0; g < n; ++g) {
+        if (root(g) != g) continue;
+        std::size_t m = 0;
+        for (std::size_t i = g; i < n; ++i)
+            if (root(i) == g) members[m++] = i;
+        if (m == 1) {
+            if (out.size() + 1 > out.capacity()) {
                 out.clear();
                 out.push_back(box);
                 return;
             }
-            prev_first = out.size();
-            for (std::size_t j = 0; j < ncur; ++j) out.push_back({cur[j].x0, y0, cur[j].x1 - cur[j].x0, y1 - y0});
+            out.push_back(in[g]);
+            continue;
         }
-        std::copy(cur.begin(), cur.begin() + static_cast<std::ptrdiff_t>(ncur), prev.begin());
-        nprev = ncur;
+        if (!cover_group(in.data(), members.data(), m, out)) {
+            out.clear();
+            out.push_back(box);
+            return;
+        }
     }
+    // Top to bottom, then left to right, as the rows of the picture lie in
+    // memory: a presenter walking the list walks each row's pages once.
+    std::sort(out.begin(), out.end(),
+              [](const Rect& p, const Rect& q) { return p.y != q.y ? p.y < q.y : p.x < q.x; });
 }
 
 }  // namespace pomu

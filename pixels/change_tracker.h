@@ -65,9 +65,11 @@ private:
 };
 
 // The union of the rectangles of a and b, clipped to `clip`, as rectangles
-// that do not overlap (row bands, merged where they line up). Uses no more
-// than out.capacity() rectangles; past that it gives one bounding rectangle.
-// Allocates nothing when out has room for one rectangle.
+// that do not overlap, top to bottom and left to right: a rectangle that
+// overlaps no other as it is, each group of overlapping ones as row bands,
+// merged where they line up. Uses no more than out.capacity() rectangles;
+// past that it gives one bounding rectangle. Allocates nothing when out has
+// room for one rectangle.
 void cover_disjoint(std::span<const Rect> a, std::span<const Rect> b, const Rect& clip, std::vector<Rect>& out);
 
 }  // namespace pomu

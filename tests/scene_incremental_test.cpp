@@ -249,5 +249,30 @@ TEST(SceneIncremental, CoverDisjointCoversExactlyTheUnion) {
     EXPECT_EQ(tight, (std::vector<Rect>{{0, 0, 25, 25}}));
 }
 
+// Each rectangle costs the display server a request of its own, so a
+// rectangle that overlaps no other stays whole, however the rows of the
+// others' edges cut across it; only overlapping ones are cut into bands.
+TEST(SceneIncremental, CoverDisjointKeepsWholeWhatOverlapsNothing) {
+    struct Case {
+        const char* name;
+        std::vector<Rect> a, b, want;
+    };
+    const Case cases[] = {
+        {"two lanes side by side", {{0, 0, 10, 20}}, {{30, 10, 10, 20}}, {{0, 0, 10, 20}, {30, 10, 10, 20}}},
+        {"three, the middle one taller", {{0, 5, 10, 10}, {20, 0, 10, 30}}, {{40, 10, 10, 10}},
+         {{20, 0, 10, 30}, {0, 5, 10, 10}, {40, 10, 10, 10}}},
+        {"an overlapping pair beside a lone one", {{0, 0, 10, 10}, {60, 4, 10, 10}}, {{5, 5, 10, 10}},
+         {{0, 0, 10, 5}, {60, 4, 10, 10}, {0, 5, 15, 5}, {5, 10, 10, 5}}},
+    };
+    const Rect clip{0, 0, 120, 90};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rect> out;
+        out.reserve(512);
+        cover_disjoint(c.a, c.b, clip, out);
+        EXPECT_EQ(out, c.want);
+    }
+}
+
 }  // namespace
 }  // namespace pomu
