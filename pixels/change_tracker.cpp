@@ -12,6 +12,10 @@ namespace {
 // Room reserved once, so that no tick allocates.
 constexpr std::size_t kCoveredRoom = 64;   // drawings between two restores
 constexpr std::size_t kChangedRoom = 512;  // rectangles restored or handed to the presenter
+// Pixels a presented rectangle may grow by to spare the display one put: a
+// put of its own costs the server about what copying some hundreds of
+// pixels more does. The restore stays exact: there every pixel is a write.
+constexpr std::int32_t kPutSlack = 256;
 
 // The union of the rectangles in[members[0..m)] as row bands, merged where
 // they line up, appended to out; false when out has no room for them.
@@ -121,13 +125,14 @@ std::span<const Rect> ChangeTracker::end_tick() {
         changed_.clear();
         if (!presented_last_.empty()) changed_.push_back(presented_last_);
     } else {
-        cover_disjoint(covered_last_, covered_now_, presented_last_, changed_);
+        cover_disjoint(covered_last_, covered_now_, presented_last_, changed_, kPutSlack);
     }
     whole_tick_ = false;
     return changed_;
 }
 
-void cover_disjoint(std::span<const Rect> a, std::span<const Rect> b, const Rect& clip, std::vector<Rect>& out) {
+void cover_disjoint(std::span<const Rect> a, std::span<const Rect> b, const Rect& clip, std::vector<Rect>& out,
+                    std::int32_t slack) {
     out.clear();
     constexpr std::size_t kMaxIn = 128;
     std::array<Rect, kMaxIn> in;
@@ -178,6 +183,21 @@ void cover_disjoint(std::span<const Rect> a, std::span<const Rect> b, const Rect
                 if (ri != rj) group[std::max(ri, rj)] = static_cast<std::uint8_t>(std::min(ri, rj));
             }
 
+    // Each group's bounding box: no rectangle a group is covered with lies
+    // outside it.
+    std::array<Rect, kMaxIn> group_box;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t g = root(i);
+        if (g == i) {
+            group_box[g] = in[i];
+            continue;
+        }
+        Rect& b = group_box[g];
+        const std::int32_t x0 = std::min(b.x, in[i].x), y0 = std::min(b.y, in[i].y);
+        const std::int32_t x1 = std::max(b.x + b.w, in[i].x + in[i].w), y1 = std::max(b.y + b.h, in[i].y + in[i].h);
+        b = {x0, y0, x1 - x0, y1 - y0};
+    }
+
     std::array<std::size_t, kMaxIn> members;
     for (std::size_t g = 0; g < n; ++g) {
         if (root(g) != g) continue;
@@ -193,11 +213,28 @@ void cover_disjoint(std::span<const Rect> a, std::span<const Rect> b, const Rect
             out.push_back(in[g]);
             continue;
         }
+        const std::size_t first = out.size();
         if (!cover_group(in.data(), members.data(), m, out)) {
             out.clear();
             out.push_back(box);
             return;
         }
+        // The bands given as the group's bounding box, where that adds at
+        // most `slack` pixels for each rectangle it saves and the box meets
+        // neither what is already given nor any group still to come.
+        const std::size_t made = out.size() - first;
+        if (slack <= 0 || made < 2) continue;
+        const Rect gb = group_box[g];
+        std::int64_t area = 0;
+        for (std::size_t k = first; k < out.size(); ++k) area += static_cast<std::int64_t>(out[k].w) * out[k].h;
+        const std::int64_t extra = static_cast<std::int64_t>(gb.w) * gb.h - area;
+        if (extra > static_cast<std::int64_t>(slack) * static_cast<std::int64_t>(made - 1)) continue;
+        bool meets = false;
+        for (std::size_t k = 0; k < first && !meets; ++k) meets = overlap(gb, out[k]);
+        for (std::size_t h = g + 1; h < n && !meets; ++h) meets = root(h) == h && overlap(gb, group_box[h]);
+        if (meets) continue;
+        out.resize(first);
+        out.push_back(gb);
     }
     // Top to bottom, then left to right, as the rows of the picture lie in
     // memory: a presenter walking the list walks each row's pages once.

@@ -39,7 +39,8 @@ public:
     // same place, in the background. Kept to the last tick's picture.
     void note(const Rect& drawn);
     // Ends the tick: the rectangles of the picture that changed, not
-    // overlapping; the whole picture for a whole tick.
+    // overlapping, a few pixels more where that spares a rectangle; the
+    // whole picture for a whole tick.
     std::span<const Rect> end_tick();
 
     // The rectangles the last end_tick gave.
@@ -67,9 +68,13 @@ private:
 // The union of the rectangles of a and b, clipped to `clip`, as rectangles
 // that do not overlap, top to bottom and left to right: a rectangle that
 // overlaps no other as it is, each group of overlapping ones as row bands,
-// merged where they line up. Uses no more than out.capacity() rectangles;
+// merged where they line up. With `slack` > 0 a group's bands are given as
+// the group's bounding box where that adds at most `slack` pixels for each
+// rectangle it saves and the box overlaps nothing else given (a cover of
+// the union, no longer exact). Uses no more than out.capacity() rectangles;
 // past that it gives one bounding rectangle. Allocates nothing when out has
 // room for one rectangle.
-void cover_disjoint(std::span<const Rect> a, std::span<const Rect> b, const Rect& clip, std::vector<Rect>& out);
+void cover_disjoint(std::span<const Rect> a, std::span<const Rect> b, const Rect& clip, std::vector<Rect>& out,
+                    std::int32_t slack = 0);
 
 }  // namespace pomu

@@ -221,9 +221,11 @@ TEST(SceneIncremental, CoverDisjointCoversExactlyTheUnion) {
         };
         for (int i = 0; i < na; ++i) a.push_back(random_rect());
         for (int i = 0; i < nb; ++i) b.push_back(random_rect());
+        for (const std::int32_t slack : {0, 64}) {
+        SCOPED_TRACE(::testing::Message() << "slack " << slack);
         std::vector<Rect> out;
         out.reserve(512);
-        cover_disjoint(a, b, clip, out);
+        cover_disjoint(a, b, clip, out, slack);
         Surface want(120, 90), got(120, 90);
         for (const auto* list : {&a, &b})
             for (const Rect& r : *list) {
@@ -231,15 +233,26 @@ TEST(SceneIncremental, CoverDisjointCoversExactlyTheUnion) {
                 for (std::int32_t y = c.y; y < c.y + c.h; ++y)
                     for (std::int32_t x = c.x; x < c.x + c.w; ++x) want.at(x, y) = 1;
             }
+        std::int64_t extra = 0;
         for (const Rect& r : out) {
             ASSERT_EQ(intersect(r, clip), r);
             for (std::int32_t y = r.y; y < r.y + r.h; ++y)
                 for (std::int32_t x = r.x; x < r.x + r.w; ++x) {
                     ASSERT_EQ(got.at(x, y), 0u) << "overlap at " << x << "," << y;
                     got.at(x, y) = 1;
+                    if (want.at(x, y) == 0) ++extra;
+                    else want.at(x, y) = 2;  // covered
                 }
         }
-        ASSERT_EQ(testing::first_difference(got, want), "");
+        // Every pixel of the union covered, and beyond it no more than the
+        // slack for each rectangle a group could have been cut into.
+        for (std::int32_t y = 0; y < 90; ++y)
+            for (std::int32_t x = 0; x < 120; ++x) ASSERT_NE(want.at(x, y), 1u) << "uncovered at " << x << "," << y;
+        EXPECT_LE(extra, static_cast<std::int64_t>(slack) * 2 * (na + nb));
+        if (slack == 0) {
+            EXPECT_EQ(extra, 0);
+        }
+        }
     }
     // No room for the bands: one bounding rectangle.
     std::vector<Rect> tight;
@@ -270,6 +283,36 @@ TEST(SceneIncremental, CoverDisjointKeepsWholeWhatOverlapsNothing) {
         std::vector<Rect> out;
         out.reserve(512);
         cover_disjoint(c.a, c.b, clip, out);
+        EXPECT_EQ(out, c.want);
+    }
+}
+
+// With slack, a group of overlapping rectangles is given as its bounding
+// box where that adds few pixels for the puts it spares, and never where
+// the box would overlap another rectangle given or a group still to come.
+TEST(SceneIncremental, CoverDisjointGivesAGroupItsBoxWhereThatSparesPuts) {
+    struct Case {
+        const char* name;
+        std::int32_t slack;
+        std::vector<Rect> a, b, want;
+    };
+    const Case cases[] = {
+        {"a bear's last and new place, exact", 0, {{0, 0, 20, 20}}, {{4, 2, 20, 20}},
+         {{0, 0, 20, 2}, {0, 2, 24, 18}, {4, 20, 20, 2}}},
+        {"the same with slack: one box", 256, {{0, 0, 20, 20}}, {{4, 2, 20, 20}}, {{0, 0, 24, 22}}},
+        {"a box adding more than the slack", 7, {{0, 0, 20, 20}}, {{4, 2, 20, 20}},
+         {{0, 0, 20, 2}, {0, 2, 24, 18}, {4, 20, 20, 2}}},
+        {"an L whose box would cover a lone one", 1000, {{0, 0, 40, 10}, {0, 0, 10, 40}}, {{20, 20, 10, 10}},
+         {{0, 0, 40, 10}, {0, 10, 10, 30}, {20, 20, 10, 10}}},
+        {"an L whose box would meet a later group", 1000, {{0, 0, 40, 10}, {0, 0, 10, 40}},
+         {{20, 20, 5, 5}, {22, 22, 5, 5}}, {{0, 0, 40, 10}, {0, 10, 10, 30}, {20, 20, 7, 7}}},
+    };
+    const Rect clip{0, 0, 120, 90};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rect> out;
+        out.reserve(512);
+        cover_disjoint(c.a, c.b, clip, out, c.slack);
         EXPECT_EQ(out, c.want);
     }
 }
