@@ -23,13 +23,13 @@ frames_from_now() {  # frames_from_now N
         wait_for 20 new_frame || return 1
     done
 }
-# Runs the probe with ARGS, its report left out; its status.
-probe_quiet() { wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" "$@" >/dev/null; }
 new_frame() {
     screenshot "$E2E_OUT/frame-next.png"
     [ "$(pixels_differing "$E2E_OUT/frame.png" "$E2E_OUT/frame-next.png")" -gt 0 ] || return 1
     mv "$E2E_OUT/frame-next.png" "$E2E_OUT/frame.png"
 }
+# Runs the probe with ARGS, its report left out; its status.
+probe_quiet() { wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" "$@" >/dev/null; }
 
 # --- kage_mode 0: bears on black ---------------------------------------------
 check "the saver shows its window" saver_start "kage mode" 0
