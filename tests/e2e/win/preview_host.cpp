@@ -21,30 +21,16 @@
 #include <cwchar>
 #include <string>
 
+#include "probe_start.h"
+
 namespace {
 
 constexpr wchar_t kHostCaption[] = L"preview host stand-in";
 
-void out(const char* key, long long value) {
-    std::printf("%s=%lld\n", key, value);
-    std::fflush(stdout);
-}
+using probe::out;
 
-// Starts PROGRAM with ARGS. A start the system refuses (as Wine may on a
-// loaded machine, before the program has run at all) is tried again, up
-// to three times, each refusal said on stderr.
 bool start(const std::wstring& program, const std::wstring& args, PROCESS_INFORMATION& pi) {
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        std::wstring line = L"\"" + program + L"\" " + args;
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-            return true;
-        std::fprintf(stderr, "preview_host: could not start %ls (error %lu, attempt %d)\n", program.c_str(),
-                     GetLastError(), attempt);
-        Sleep(500);
-    }
-    return false;
+    return probe::start("preview_host", program, args, pi);
 }
 
 std::wstring own_path() {

@@ -31,12 +31,11 @@
 #include <cwchar>
 #include <string>
 
+#include "probe_start.h"
+
 namespace {
 
-void out(const char* key, long long value) {
-    std::printf("%s=%lld\n", key, value);
-    std::fflush(stdout);
-}
+using probe::out;
 
 int cmd_clip() {
     RECT r{};
@@ -163,19 +162,9 @@ void pump(DWORD ms) {
     }
 }
 
-// Starts SCR with ARGS (FLAGS for CreateProcessW). A start the system
-// refuses (as Wine may on a loaded machine, before the program has run at
-// all) is tried again, up to three times, each refusal said on stderr.
+// Starts SCR with ARGS; a start that failed for good is reported.
 bool start(const wchar_t* scr, const std::wstring& args, PROCESS_INFORMATION& pi, DWORD flags = 0) {
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        std::wstring line = L"\"" + std::wstring(scr) + L"\" " + args;
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        if (CreateProcessW(scr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si, &pi)) return true;
-        std::fprintf(stderr, "saver_probe: could not start %ls (error %lu, attempt %d)\n", scr, GetLastError(),
-                     attempt);
-        Sleep(500);
-    }
+    if (probe::start("saver_probe", scr, args, pi, flags)) return true;
     out("started", 0);
     return false;
 }
