@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "platform/linux/x11_errors.h"
+#include "platform/linux/x11_flush.h"
 
 namespace pomu::x11 {
 namespace {
@@ -77,7 +78,7 @@ int run_event_loop(Display* display, Run& run) {
             }
             timeout_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
         }
-        XFlush(display);
+        send_requests(display);
         const bool read_at_tick = timeout_ms >= 0 && run.tick_interval_ms() <= kReadAtTicksMs;
         pollfd fds[2] = {{g_signal_pipe[0], POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
         const bool signals = g_signal_pipe[0] >= 0;

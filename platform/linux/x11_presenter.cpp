@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/linux/x11_errors.h"
+#include "platform/linux/x11_flush.h"
 
 namespace pomu::x11 {
 namespace {
@@ -258,7 +259,7 @@ void Presenter::convert(const Surface& picture, const Rect& r) {
 void Presenter::finish_puts() {
     if (staged_ && in_flight_) {
         send_pending(true);
-        XFlush(display_);
+        send_requests(display_);
         return;
     }
     if (in_flight_) {
