@@ -1,0 +1,63 @@
+// A stand-in client for measuring what shared-memory puts cost the X server:
+// every 20 ms it puts COUNT rectangles of W x H pixels from one shared image
+// onto the root window, the last asking for a completion event, as the
+// saver's presenter does; it ends after SECONDS. Not a test: the script
+// beside it reads the server's CPU time.
+//   put_cost COUNT W H SECONDS
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: put_cost COUNT W H SECONDS\n");
+        return 2;
+    }
+    const int count = std::atoi(argv[1]), w = std::atoi(argv[2]), h = std::atoi(argv[3]);
+    const int seconds = std::atoi(argv[4]);
+    Display* d = XOpenDisplay(nullptr);
+    if (!d || count < 1 || w < 1 || h < 1 || seconds < 1) return 2;
+    const int screen = DefaultScreen(d);
+    const int sw = DisplayWidth(d, screen), sh = DisplayHeight(d, screen);
+    if (w > sw || h > sh) return 2;
+    const Window root = RootWindow(d, screen);
+    XShmSegmentInfo shm{};
+    XImage* image = XShmCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)),
+                                    ZPixmap, nullptr, &shm, static_cast<unsigned>(sw), static_cast<unsigned>(sh));
+    if (!image) return 1;
+    const std::size_t size = static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(sh);
+    shm.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (shm.shmid < 0) return 1;
+    shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    shm.readOnly = False;
+    const bool attached = XShmAttach(d, &shm);
+    XSync(d, False);
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    if (!attached) return 1;
+    std::memset(image->data, 0x55, size);
+    GC gc = XCreateGC(d, root, 0, nullptr);
+    for (int frame = 0; frame < seconds * 50; ++frame) {
+        for (int k = 0; k < count; ++k) {
+            // Spread over the screen and moving, as bears in their lanes.
+            const int x = (k * 137 + frame * 7) % (sw - w + 1), y = (k * 71) % (sh - h + 1);
+            XShmPutImage(d, root, gc, image, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                         k == count - 1 ? True : False);
+        }
+        XFlush(d);
+        timespec pause{0, 20'000'000};
+        nanosleep(&pause, nullptr);
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+        }
+    }
+    XCloseDisplay(d);
+    return 0;
+}
