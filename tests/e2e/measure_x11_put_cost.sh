@@ -21,22 +21,26 @@ cpu_ns() {
     cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'
 }
 
-# COUNT W H: one put of a pixel, then about 57,000 pixels a tick (what 15
-# bears change) as 1 to 52 rectangles.
-shapes=("1 1 1" "13 1 1" "1 238 238" "13 66 66" "26 47 47" "52 33 33")
+# COUNT W H LAYOUT: one put of a pixel, then about 57,000 pixels a tick
+# (what 15 bears' rectangles hold) as 1 to 52 rectangles, from packed rows
+# and from a screen-size image.
+shapes=("1 1 1 packed" "13 1 1 packed")
+for layout in packed screen; do
+    for s in "1 238 238" "13 66 66" "26 47 47" "52 33 33"; do shapes+=("$s $layout"); done
+done
 printf 'X server CPU seconds per 10 s, Xvfb 1920x1080x24, a tick every 20 ms\n'
-printf '%-12s %8s %8s %s\n' "puts x WxH" pixels rows "seconds, round by round"
+printf '%-20s %8s %8s %s\n' "puts x WxH, rows" pixels rows "seconds, round by round"
 for shape in "${shapes[@]}"; do
-    read -r count w h <<<"$shape"
+    read -r count w h layout <<<"$shape"
     line=""
     for ((round = 1; round <= ROUNDS; round++)); do
         start_xvfb 1920x1080x24 || exit 1
         s0=$(cpu_ns "$E2E_XVFB_PID")
-        "$client" "$count" "$w" "$h" "$SECONDS_MEASURED" || { echo "put_cost failed" >&2; exit 1; }
+        "$client" "$count" "$w" "$h" "$SECONDS_MEASURED" "$layout" || { echo "put_cost failed" >&2; exit 1; }
         s1=$(cpu_ns "$E2E_XVFB_PID")
         kill "$E2E_XVFB_PID" 2>/dev/null
         wait "$E2E_XVFB_PID" 2>/dev/null
         line+=" $(awk -v t=$((s1 - s0)) -v s="$SECONDS_MEASURED" 'BEGIN { printf "%.3f", t / 1e9 * 10 / s }')"
     done
-    printf '%-12s %8d %8d%s\n' "$count x ${w}x$h" $((count * w * h)) $((count * h)) "$line"
+    printf '%-20s %8d %8d%s\n' "$count x ${w}x$h, $layout" $((count * w * h)) $((count * h)) "$line"
 done

@@ -1,9 +1,11 @@
 // A stand-in client for measuring what shared-memory puts cost the X server:
-// every 20 ms it puts COUNT rectangles of W x H pixels from one shared image
-// onto the root window, the last asking for a completion event, as the
-// saver's presenter does; it ends after SECONDS. Not a test: the script
-// beside it reads the server's CPU time.
-//   put_cost COUNT W H SECONDS
+// every 20 ms it puts COUNT rectangles of W x H pixels onto the root window,
+// the last asking for a completion event, as the saver's presenter does; it
+// ends after SECONDS. LAYOUT "packed" lays each rectangle's rows one after
+// the other in the segment, as the presenter's staging does; "screen" puts
+// them from a screen-size image, where each row lies a screen row from the
+// next. Not a test: the script beside it reads the server's CPU time.
+//   put_cost COUNT W H SECONDS LAYOUT
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -16,12 +18,13 @@
 #include <ctime>
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: put_cost COUNT W H SECONDS\n");
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: put_cost COUNT W H SECONDS packed|screen\n");
         return 2;
     }
     const int count = std::atoi(argv[1]), w = std::atoi(argv[2]), h = std::atoi(argv[3]);
     const int seconds = std::atoi(argv[4]);
+    const bool packed = std::strcmp(argv[5], "packed") == 0;
     Display* d = XOpenDisplay(nullptr);
     if (!d || count < 1 || w < 1 || h < 1 || seconds < 1) return 2;
     const int screen = DefaultScreen(d);
@@ -47,8 +50,20 @@ int main(int argc, char** argv) {
         for (int k = 0; k < count; ++k) {
             // Spread over the screen and moving, as bears in their lanes.
             const int x = (k * 137 + frame * 7) % (sw - w + 1), y = (k * 71) % (sh - h + 1);
-            XShmPutImage(d, root, gc, image, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                         k == count - 1 ? True : False);
+            const Bool last = k == count - 1 ? True : False;
+            if (!packed) {
+                XShmPutImage(d, root, gc, image, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), last);
+                continue;
+            }
+            // Rectangle k's rows from byte k * w * h * 4 on, rounded up to a
+            // cache line, as an image of its own size.
+            const std::size_t at = (static_cast<std::size_t>(k) * w * h * 4 + 63) / 64 * 64 % size;
+            if (at + static_cast<std::size_t>(w) * h * 4 > size) return 2;
+            image->data = shm.shmaddr + at;
+            image->width = w;
+            image->height = h;
+            image->bytes_per_line = w * 4;
+            XShmPutImage(d, root, gc, image, 0, 0, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), last);
         }
         XFlush(d);
         timespec pause{0, 20'000'000};
