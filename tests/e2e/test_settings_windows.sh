@@ -68,6 +68,23 @@ is() { [ "$(field "$1" "$2")" = "$3" ]; }
 dialog_is() { [ "$(dialog_field "$1")" = "$2" ]; }
 click() { probe click "${ID[$1]}" >/dev/null; }
 scroll() { probe scroll "${ID[$1]}" "$2" ${3:-} >/dev/null; }
+# Scrolls NAME by ACTION (at POS) and waits until its position reads WANT.
+# The probe is a program of its own, which a loaded machine may fail to get
+# to the dialog: a scroll after which the position still reads what it read
+# before, FROM, is sent again, up to three times. Any other position is the
+# dialog's answer and settles it.
+scroll_to() {  # scroll_to NAME ACTION FROM WANT [POS]
+    local try
+    for try in 1 2 3; do
+        scroll "$1" "$2" ${5:-}
+        if soon pos_is_not "$1" "$3"; then
+            is "$1" pos "$4"
+            return
+        fi
+    done
+    return 1
+}
+pos_is_not() { [ "$(field "$1" pos)" != "$2" ]; }
 key() { probe key "$1" "$2" >/dev/null; }
 # A key is posted: the dialog handles it after the probe has gone. Reads the
 # dialog again until CONDITION holds, for up to ten seconds.
@@ -234,26 +251,20 @@ check "and stores kage_mode 2, the rest as loaded" store_is "$(store_text 15 1 2
 # --- the scroll steps ---------------------------------------------------------------------
 set_store 10 0 20 1 1 50
 open_dialog /c
-scroll HScroll3 line_right
-dump
-check "HScroll3: an arrow moves 5 (55)" is HScroll3 pos 55
-scroll HScroll3 page_left
-dump
-check "HScroll3: a click into the track moves 2 (53)" is HScroll3 pos 53
-scroll HScroll2 line_right
-scroll HScroll2 page_right
-dump
-check "HScroll2: an arrow 10 and a track click 50 (80)" is HScroll2 pos 80
+check "HScroll3: an arrow moves 5 (55)" scroll_to HScroll3 line_right 50 55
+check "HScroll3: a click into the track moves 2 (53)" scroll_to HScroll3 page_left 55 53
+hscroll2_steps() { scroll_to HScroll2 line_right 20 30 && scroll_to HScroll2 page_right 30 80; }
+check "HScroll2: an arrow 10 and a track click 50 (80)" hscroll2_steps
 scroll HScroll1 track 3
 dump
 check "dragging HScroll1's thumb changes nothing yet" is Label1 text " 10"
-scroll HScroll1 position 3
+check "letting it go at 3 moves the thumb to 3" scroll_to HScroll1 position 10 3 3
 scroll HScroll1 end
 dump
 check "letting it go at 3 does: Label1 ' 3'" is Label1 text " 3"
-scroll HScroll1 right
+check "HScroll1's right end is 15" scroll_to HScroll1 right 3 15
 dump
-check "HScroll1's right end is 15" is Label1 text " 15"
+check "and Label1 shows it: ' 15'" is Label1 text " 15"
 click Check3
 dump
 check "unchecking Check3 disables HScroll3 and keeps 53" bash -c '[ "$0" = "0 53" ]' \
