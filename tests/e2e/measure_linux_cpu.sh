@@ -18,46 +18,19 @@ ROUNDS=${4:-3}
 export POMU_E2E_OUT=${POMU_E2E_OUT:-$POMU_BUILD_DIR/e2e-out}
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
 . "$POMU_SOURCE_DIR/tests/e2e/lib/x11.sh"
+. "$POMU_SOURCE_DIR/tests/e2e/lib/cpu.sh"
 e2e_init measure_linux_cpu
 x11_init
 command -v xpenguins >/dev/null || { echo "xpenguins is not installed (Debian package xpenguins)" >&2; exit 1; }
 [ -x "$POMUSAVER" ] || { echo "no $POMUSAVER: build first" >&2; exit 1; }
 
-# CPU time of a process so far, in nanoseconds: the time its threads spent
-# running, as the scheduler counts it (finer than the clock ticks of
-# /proc/PID/stat).
-cpu_ns() {
-    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'
-}
-
-# measure NAME COMMAND...: starts it on a fresh 1920x1080 Xvfb, lets it
-# settle for 2 s, then takes the client's and the server's CPU time over
-# SECONDS_MEASURED seconds.
+# measure NAME COMMAND...: as measure_cpu, with the figures as seconds in
+# RESULT_CLIENT, RESULT_SERVER and RESULT_TOTAL.
 measure() {
-    local name=$1
-    shift
-    start_xvfb 1920x1080x24 || exit 1
-    "$@" >"$E2E_OUT/$name.log" 2>&1 &
-    local pid=$!
-    e2e_track "$pid"
-    sleep 2
-    if ! alive "$pid"; then
-        echo "$name did not keep running:" >&2
-        cat "$E2E_OUT/$name.log" >&2
-        exit 1
-    fi
-    local c0 s0 c1 s1
-    c0=$(cpu_ns "$pid")
-    s0=$(cpu_ns "$E2E_XVFB_PID")
-    sleep "$SECONDS_MEASURED"
-    c1=$(cpu_ns "$pid")
-    s1=$(cpu_ns "$E2E_XVFB_PID")
-    screenshot "$E2E_OUT/$name.png"
-    kill "$pid" "$E2E_XVFB_PID" 2>/dev/null
-    wait "$pid" "$E2E_XVFB_PID" 2>/dev/null
-    RESULT_CLIENT=$(awk -v t=$((c1 - c0)) 'BEGIN { printf "%.3f", t / 1e9 }')
-    RESULT_SERVER=$(awk -v t=$((s1 - s0)) 'BEGIN { printf "%.3f", t / 1e9 }')
-    RESULT_TOTAL=$(awk -v a="$RESULT_CLIENT" -v b="$RESULT_SERVER" 'BEGIN { printf "%.3f", a + b }')
+    measure_cpu "$@"
+    RESULT_CLIENT=$(secs "$CPU_CLIENT_NS")
+    RESULT_SERVER=$(secs "$CPU_SERVER_NS")
+    RESULT_TOTAL=$(secs $((CPU_CLIENT_NS + CPU_SERVER_NS)))
 }
 
 add() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }

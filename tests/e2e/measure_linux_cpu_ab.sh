@@ -18,43 +18,22 @@ export POMU_SOURCE_DIR=${POMU_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
 export POMU_BUILD_DIR=${POMU_BUILD_DIR:-$POMU_SOURCE_DIR/build/linux}
 export POMU_E2E_OUT=${POMU_E2E_OUT:-$POMU_BUILD_DIR/e2e-out}
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
+. "$POMU_SOURCE_DIR/tests/e2e/lib/cpu.sh"
 e2e_init measure_linux_cpu_ab
 for p in "$PROGRAM_A" "$PROGRAM_B"; do
     [ -x "$p" ] || { echo "no program $p" >&2; exit 1; }
 done
 
-cpu_ns() {
-    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'
-}
-
-# measure PROGRAM: sets RESULT to "client_ns server_ns".
-measure() {
-    start_xvfb 1920x1080x24 || exit 1
-    "$1" --root --count 15 --delay 20000 --background 0 >"$E2E_OUT/program.log" 2>&1 &
-    local pid=$!
-    e2e_track "$pid"
-    sleep 2
-    alive "$pid" || { echo "$1 did not keep running:" >&2; cat "$E2E_OUT/program.log" >&2; exit 1; }
-    local c0 s0 c1 s1
-    c0=$(cpu_ns "$pid")
-    s0=$(cpu_ns "$E2E_XVFB_PID")
-    sleep "$SECONDS_MEASURED"
-    c1=$(cpu_ns "$pid")
-    s1=$(cpu_ns "$E2E_XVFB_PID")
-    kill "$pid" "$E2E_XVFB_PID" 2>/dev/null
-    wait "$pid" "$E2E_XVFB_PID" 2>/dev/null
-    RESULT="$((c1 - c0)) $((s1 - s0))"
-}
+measure() { measure_cpu "$1" "$2" --root --count 15 --delay 20000 --background 0; }
 
 sum_a=(0 0)
 sum_b=(0 0)
-secs() { awk -v t="$1" 'BEGIN { printf "%.3f", t / 1e9 }'; }
 printf 'CPU seconds over %s s each, client and X server\n' "$SECONDS_MEASURED"
 for ((round = 1; round <= ROUNDS; round++)); do
-    measure "$PROGRAM_A"
-    read -r ca sa <<<"$RESULT"
-    measure "$PROGRAM_B"
-    read -r cb sb <<<"$RESULT"
+    measure a "$PROGRAM_A"
+    ca=$CPU_CLIENT_NS sa=$CPU_SERVER_NS
+    measure b "$PROGRAM_B"
+    cb=$CPU_CLIENT_NS sb=$CPU_SERVER_NS
     sum_a=($((sum_a[0] + ca)) $((sum_a[1] + sa)))
     sum_b=($((sum_b[0] + cb)) $((sum_b[1] + sb)))
     echo "round $round: A $(secs "$ca") + $(secs "$sa")   B $(secs "$cb") + $(secs "$sb")"

@@ -13,13 +13,10 @@ SECONDS_MEASURED=${1:-6}
 ROUNDS=${2:-2}
 export POMU_E2E_OUT=${POMU_E2E_OUT:-$POMU_BUILD_DIR/e2e-out}
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
+. "$POMU_SOURCE_DIR/tests/e2e/lib/cpu.sh"
 e2e_init measure_x11_put_cost
 client="$E2E_OUT/put_cost"
 c++ -O2 -o "$client" "$here/x11/put_cost.cpp" -lX11 -lXext || exit 1
-
-cpu_ns() {
-    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'
-}
 
 # COUNT W H LAYOUT: one put of a pixel, then about 57,000 pixels a tick
 # (what 15 bears' rectangles hold) as 1 to 52 rectangles, from packed rows
