@@ -23,7 +23,7 @@ Mode Main(Module1& m, Platform& platform, std::string_view args) {
 
     CommandLine line = cut_command_line(args);
     if (line.handle_out_of_range)
-        platform.report("pomuSaver: the window handle in \"" + report_excerpt(args) +
+        platform.report("the window handle in \"" + report_excerpt(args) +
                         "\" lies outside the 32-bit range; using 0.");
     const std::string& s = line.switch_text;
 

@@ -13,7 +13,7 @@ namespace pomu::bench {
 
 // A platform whose present does nothing.
 struct QuietPlatform : testing::FakePlatform {
-    void form1_update_framebuffer(const Surface&, std::span<const Rect>) override {}
+    void framebuffer_present(const FrameSource&, std::span<const Rect>) override {}
 };
 
 struct Setup {

@@ -51,13 +51,13 @@ std::optional<std::int16_t> option_from_text(std::string_view text) {
     return static_cast<std::int16_t>(value);
 }
 
-void load_options(Options& options, Platform& platform) {
+void load_options(Options& options, Host& host) {
     for (const OptionSpec& spec : kOptionTable) {
         std::string text =
-            platform.read_setting(kApplication, kSection, spec.key, option_to_text(spec.default_value));
+            host.read_setting(kApplication, kSection, spec.key, option_to_text(spec.default_value));
         std::optional<std::int16_t> value = option_from_text(text);
         if (!value) {
-            platform.report("pomuSaver: the stored option \"" + std::string(spec.key) + "\" holds \"" + report_excerpt(text) +
+            host.report("the stored option \"" + std::string(spec.key) + "\" holds \"" + report_excerpt(text) +
                             "\", which is not a whole number from -32768 to 32767; using its default " +
                             option_to_text(spec.default_value) + ".");
             value = spec.default_value;
@@ -71,11 +71,10 @@ void load_options(Options& options, Platform& platform) {
 
 bool store_options(const Options& options, Platform& platform) {
     for (const OptionSpec& spec : kOptionTable) {
-        WriteResult result =
+        const Result result =
             platform.write_setting(kApplication, kSection, spec.key, option_to_text(options.*spec.field));
-        if (!result.ok) {
-            platform.report("pomuSaver: could not store the option \"" + std::string(spec.key) + "\": " +
-                            result.reason);
+        if (!result) {
+            platform.report("could not store the option \"" + std::string(spec.key) + "\": " + result.reason());
             return false;
         }
     }

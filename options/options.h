@@ -12,6 +12,7 @@
 
 namespace pomu {
 
+class Host;
 class Platform;
 
 inline constexpr std::string_view kApplication = "pomuSaver";
@@ -49,7 +50,7 @@ std::optional<std::int16_t> option_from_text(std::string_view text);
 // Fills every option from the store. A text that cannot be read leaves that
 // option at its default (the stored text is not touched) and is reported in
 // one line that names the key and the text. A bear_count above 15 is used as 15.
-void load_options(Options& options, Platform& platform);
+void load_options(Options& options, Host& host);
 
 // Writes all six options. Stops at the first write that fails and reports it
 // with the key and the system's reason; the ones written before it stay

@@ -45,69 +45,35 @@ struct PixelView {
 };
 
 // A surface. Resizing fills it with black, as a picture box's persistent
-// bitmap does when it is given a new size. Its pixels live in its own
-// storage, or, once moved there, in storage that a presenter lends it (a
-// shared image the display reads straight from); any resize or copy gives it
-// its own storage again.
+// bitmap does when it is given a new size. It owns its pixels.
 class Surface {
 public:
     Surface() = default;
     Surface(std::int32_t width, std::int32_t height) { resize(width, height); }
-    Surface(const Surface& o) : width_(o.width_), height_(o.height_), pixels_(o.data_, o.data_ + o.size()) {
-        data_ = pixels_.data();
-    }
-    // A swapped vector keeps its buffer, so the pixels stay where they were,
-    // owned or lent. A moved-from surface is empty.
-    Surface(Surface&& o) noexcept { swap(o); }
-    Surface& operator=(Surface o) noexcept {
-        swap(o);
-        return *this;
-    }
-    ~Surface() = default;
 
     void resize(std::int32_t width, std::int32_t height) {
         width_ = width > 0 ? width : 0;
         height_ = height > 0 ? height : 0;
         pixels_.assign(size(), kBlack);
-        data_ = pixels_.data();
     }
-    void fill(Pixel p) { std::fill(data_, data_ + size(), p); }
+    void fill(Pixel p) { std::fill(pixels_.begin(), pixels_.end(), p); }
     void swap(Surface& o) noexcept {
         std::swap(width_, o.width_);
         std::swap(height_, o.height_);
         pixels_.swap(o.pixels_);
-        std::swap(data_, o.data_);
     }
-
-    // Moves the pixels into `storage` (room for width() x height() pixels,
-    // row after row, which must outlive the loan) and draws there from now
-    // on; the own storage is freed.
-    void move_to(Pixel* storage) {
-        if (storage == data_) return;
-        std::copy(data_, data_ + size(), storage);
-        data_ = storage;
-        std::vector<Pixel>().swap(pixels_);
-    }
-    // Brings the pixels back into own storage, ending a loan.
-    void take_back() {
-        if (!borrowed()) return;
-        pixels_.assign(data_, data_ + size());
-        data_ = pixels_.data();
-    }
-    // Whether the pixels live in lent storage.
-    bool borrowed() const { return size() > 0 && data_ != pixels_.data(); }
 
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }
-    Pixel* row(std::int32_t y) { return data_ + static_cast<std::ptrdiff_t>(y) * width_; }
-    const Pixel* row(std::int32_t y) const { return data_ + static_cast<std::ptrdiff_t>(y) * width_; }
+    Pixel* row(std::int32_t y) { return pixels_.data() + static_cast<std::ptrdiff_t>(y) * width_; }
+    const Pixel* row(std::int32_t y) const { return pixels_.data() + static_cast<std::ptrdiff_t>(y) * width_; }
     Pixel& at(std::int32_t x, std::int32_t y) { return row(y)[x]; }
     Pixel at(std::int32_t x, std::int32_t y) const { return row(y)[x]; }
-    Pixel* data() { return data_; }
-    const Pixel* data() const { return data_; }
-    PixelView view() const { return {data_, width_, height_, width_}; }
+    Pixel* data() { return pixels_.data(); }
+    const Pixel* data() const { return pixels_.data(); }
+    PixelView view() const { return {pixels_.data(), width_, height_, width_}; }
     friend bool operator==(const Surface& a, const Surface& b) {
-        return a.width_ == b.width_ && a.height_ == b.height_ && std::equal(a.data_, a.data_ + a.size(), b.data_);
+        return a.width_ == b.width_ && a.height_ == b.height_ && a.pixels_ == b.pixels_;
     }
 
 private:
@@ -116,7 +82,6 @@ private:
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::vector<Pixel> pixels_;
-    Pixel* data_ = nullptr;  // pixels_.data(), or the lent storage
 };
 
 // --- block transfers ---------------------------------------------------------

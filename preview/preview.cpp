@@ -18,7 +18,10 @@ void preview_start(Module1& m, Platform& platform, std::int32_t arg_window) {
     Rect32 host{};
     // A handle that names no window has nothing to draw in: the program ends
     // at once rather than wait without a window.
-    if (!platform.get_window_rect(arg_window, host)) platform.end_program();
+    if (!platform.get_window_rect(arg_window, host)) {
+        platform.end_program();
+        return;
+    }
 
     DrawingArea& a = m.area;
     a.win_left = 0;
@@ -47,15 +50,14 @@ void draw_preview(Module1& m, Platform& platform) {
     // until the update below, so it needs no hiding while it is drawn.
     const std::int16_t width_px = round_to_int16(a.scr_w / screen.twips_per_pixel_x);
     const std::int16_t height_px = round_to_int16(a.scr_h / screen.twips_per_pixel_y);
-    // scr_bkg is the picture Form1 shows: its pixels are the platform's
-    // framebuffer.
-    platform.form1_create_framebuffer(m.scene.scr_bkg, width_px, height_px);
+    // scr_bkg is the picture Form1 shows.
+    platform.framebuffer_resize(width_px, height_px);
 
     compose_preview(m.scene, m.options.kage_mode, width_px, height_px, platform, display_scale(m.area));
 
     // Repaint Form1 with the whole picture, then show it.
     const Rect whole{0, 0, m.scene.scr_bkg.width(), m.scene.scr_bkg.height()};
-    platform.form1_update_framebuffer(m.scene.scr_bkg, std::span<const Rect>(&whole, 1));
+    platform.framebuffer_present(m.scene.bkg_frame, std::span<const Rect>(&whole, 1));
     platform.form1_show();
 }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "assets/pictures.h"
-#include "seam/platform.h"
+#include "seam/host.h"
 
 namespace pomu {
 namespace {
@@ -38,29 +38,24 @@ void stamp_bear(Scene& s, std::int32_t k) {
 }  // namespace
 
 void compose_preview(Scene& scene, std::int16_t kage_mode, std::int32_t width_px, std::int32_t height_px,
-                     Platform& platform, std::int32_t display_scale) {
+                     Host& host, std::int32_t display_scale) {
     const std::int32_t k = std::max(display_scale, std::int32_t{1});
-    // A buffer of the right size is made black where it lies, so that
-    // pixels lent by the platform stay lent.
-    if (scene.scr_bkg.width() == width_px && scene.scr_bkg.height() == height_px)
-        scene.scr_bkg.fill(kBlack);
-    else
-        scene.scr_bkg.resize(width_px, height_px);
+    scene.scr_bkg.resize(width_px, height_px);
     switch (kage_mode) {
         case 0:
             stamp_bear(scene, k);
             break;
         case 1:
-            platform.capture_desktop(scene.scr_bkg, 0, 0);
+            host.capture_desktop(scene.scr_bkg, 0, 0);
             stamp_bear(scene, k);
             break;
         case 2:
-            platform.capture_desktop(scene.scr_bkg, 0, 0);
+            host.capture_desktop(scene.scr_bkg, 0, 0);
             stamp_shadow(scene, kSingleShadowLeft, k);
             stamp_bear(scene, k);
             break;
         case 3:
-            platform.capture_desktop(scene.scr_bkg, kDesktopColumnTrail * k, 0);
+            host.capture_desktop(scene.scr_bkg, kDesktopColumnTrail * k, 0);
             for (std::int32_t left : kTrailLefts) stamp_shadow(scene, left, k);
             stamp_bear(scene, k);
             break;

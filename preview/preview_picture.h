@@ -10,7 +10,7 @@
 
 namespace pomu {
 
-class Platform;
+class Host;
 
 // Sizes scene.scr_bkg to width_px x height_px (black) and composes the
 // picture into it with the sheets scene.pat0 and scene.pat13:
@@ -26,6 +26,6 @@ class Platform;
 // a k x k block, while the desktop keeps its own resolution (mode 3 shows it
 // from its column 170 k).
 void compose_preview(Scene& scene, std::int16_t kage_mode, std::int32_t width_px, std::int32_t height_px,
-                     Platform& platform, std::int32_t display_scale = 1);
+                     Host& host, std::int32_t display_scale = 1);
 
 }  // namespace pomu

@@ -17,10 +17,11 @@ namespace {
 
 std::int32_t side(std::int32_t v) { return std::clamp(v, std::int32_t{1}, kMaxDrawingSide); }
 
-void size_buffers(Module1& m, Platform& platform, std::int32_t w, std::int32_t h) {
+void size_buffers(Module1& m, Host& host, std::int32_t w, std::int32_t h) {
     set_drawing_area(m, w, h);
+    host.framebuffer_resize(m.area.display_w, m.area.display_h);
+    m.scene.scr_work.resize(m.area.display_w, m.area.display_h);
     m.scene.scr_bkg.resize(m.area.display_w, m.area.display_h);
-    platform.form1_create_framebuffer(m.scene.scr_work, m.area.display_w, m.area.display_h);
 }
 
 // A 5 x 7 font of the characters the frame rate is written with; each row
@@ -74,9 +75,9 @@ Rect stamp_text(Surface& picture, std::string_view text, std::int32_t scale) {
 // Counts the frame just presented and, once a second has gone by, takes the
 // rate; then writes the rate over the picture and presents that part. The
 // box lies over whatever the scene drew there, so it is written every frame.
-void draw_frame_rate(Module1& m, Platform& platform) {
+void draw_frame_rate(Module1& m, Host& host) {
     FrameRate& f = m.frame_rate;
-    const std::uint64_t now = platform.clock_reading();
+    const std::uint64_t now = host.clock_reading();
     if (f.counted_since == 0 || now < f.counted_since) {
         f.counted_since = now;
         f.frames = 0;
@@ -101,37 +102,49 @@ void draw_frame_rate(Module1& m, Platform& platform) {
     // Drawn between ticks: the next tick puts the background back there
     // before the box is written again.
     m.scene.changes.note(box);
-    platform.form1_update_framebuffer(work, std::span<const Rect>(&box, 1));
+    host.framebuffer_present(m.scene.work_frame, std::span<const Rect>(&box, 1));
 }
 
 }  // namespace
 
-void hack_start(Module1& m, Platform& platform, std::int32_t width, std::int32_t height) {
+std::int32_t hack_interval_ms(const Module1& m) { return std::max<std::int32_t>(1, m.options.tick_interval); }
+
+bool hack_wants_desktop(const Module1& m) { return m.options.kage_mode >= 1 && m.options.kage_mode <= 3; }
+
+bool hack_wakes_on(const Module1& m, WakeInput input) {
+    switch (input) {
+        case WakeInput::key:
+        case WakeInput::click: return true;
+        case WakeInput::scroll:
+        case WakeInput::motion: return m.options.mouse_mode != 1;
+    }
+    return true;
+}
+
+void hack_start(Module1& m, Host& host, std::int32_t width, std::int32_t height) {
     if (m.scene.pat0.width() == 0 || m.scene.pat13.width() == 0) load_sheets(m.scene);
-    size_buffers(m, platform, side(width), side(height));
-    init_scene(m, platform);
+    size_buffers(m, host, side(width), side(height));
+    init_scene(m, host);
 }
 
-void hack_tick(Module1& m, Platform& platform) {
-    spawn_bears(m, platform);
-    render_frame(m, platform);
-    if (m.frame_rate.shown) draw_frame_rate(m, platform);
+void hack_tick(Module1& m, Host& host) {
+    spawn_bears(m, host);
+    render_frame(m, host);
+    if (m.frame_rate.shown) draw_frame_rate(m, host);
 }
 
-void hack_resize(Module1& m, Platform& platform, std::int32_t width, std::int32_t height) {
+void hack_resize(Module1& m, Host& host, std::int32_t width, std::int32_t height) {
     const std::int32_t w = side(width);
     const std::int32_t h = side(height);
     if (w == m.area.display_w && h == m.area.display_h) return;
-    size_buffers(m, platform, w, h);
-    const std::int16_t kage = m.options.kage_mode;
-    if (kage >= 1 && kage <= 3) platform.capture_desktop(m.scene.scr_bkg, 0, 0);
+    size_buffers(m, host, w, h);
+    if (hack_wants_desktop(m)) host.capture_desktop(m.scene.scr_bkg, 0, 0);
     m.scene.changes.invalidate_all();
 }
 
-void hack_desktop_arrived(Module1& m, Platform& platform) {
-    const std::int16_t kage = m.options.kage_mode;
-    if (kage < 1 || kage > 3) return;
-    platform.capture_desktop(m.scene.scr_bkg, 0, 0);
+void hack_desktop_arrived(Module1& m, Host& host) {
+    if (!hack_wants_desktop(m)) return;
+    host.capture_desktop(m.scene.scr_bkg, 0, 0);
     m.scene.changes.invalidate_all();
 }
 

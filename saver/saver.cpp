@@ -162,10 +162,11 @@ void start_saver(Module1& m, Platform& platform) {
 
     // Both buffers take the display's size under the drawing area, black:
     // the desktop keeps its own resolution whatever the scale. scr_work is
-    // the picture Form1 shows: its pixels are the platform's framebuffer.
+    // the picture Form1 shows.
     const std::int16_t buffer_w = saturate_int16(a.display_w);
     const std::int16_t buffer_h = saturate_int16(a.display_h);
-    platform.form1_create_framebuffer(s.scr_work, buffer_w, buffer_h);
+    platform.framebuffer_resize(buffer_w, buffer_h);
+    s.scr_work.resize(buffer_w, buffer_h);
     s.scr_bkg.resize(buffer_w, buffer_h);
 
     platform.form1_set_pointer(Form1Pointer::custom_invisible);
@@ -229,7 +230,8 @@ void Form_DisplayChange(Module1& m, Platform& platform) {
     platform.form1_move(a.screen_left * screen.twips_per_pixel_x + a.win_left,
                         a.screen_top * screen.twips_per_pixel_y + a.win_top, a.display_w * screen.twips_per_pixel_x,
                         a.display_h * screen.twips_per_pixel_y);
-    platform.form1_create_framebuffer(s.scr_work, buffer_w, buffer_h);
+    platform.framebuffer_resize(buffer_w, buffer_h);
+    s.scr_work.resize(buffer_w, buffer_h);
 
     // The bears start afresh in the lanes of the new area, and the whole
     // picture is shown at once.
@@ -258,6 +260,7 @@ void saver_tick(Module1& m, Platform& platform, std::int16_t tick_cause) {
         if (result != 0) {
             platform.clip_cursor(nullptr);
             platform.end_program();
+            return;
         }
         // The movement made while the prompt was open does not start a new
         // check by itself: the samples are taken afresh.

@@ -14,7 +14,7 @@ std::int16_t slots_in_use(std::int16_t bear_count) {
     return bear_count > 16 ? std::int16_t{16} : bear_count;
 }
 
-void spawn_bears(Module1& m, Platform& platform) {
+void spawn_bears(Module1& m, Host& host) {
     const std::int16_t n = slots_in_use(m.options.bear_count);
     const double scr_w = m.area.scr_w;
     const double scr_h = m.area.scr_h;
@@ -23,12 +23,12 @@ void spawn_bears(Module1& m, Platform& platform) {
         if (b.step != 0) continue;  // in play: never respawned
 
         // Speed, 5 to 11.
-        m.rng.reseed(platform.clock_reading());
+        m.rng.reseed(host.clock_reading());
         b.speed = round_to_int16(5 + std::floor(m.rng.draw() * 7));
 
         // Lane: the top lies anywhere within lane i, lifted by 30 pixels. The
         // lane height is a real number, not an integer division.
-        m.rng.reseed(platform.clock_reading());
+        m.rng.reseed(host.clock_reading());
         const double lane_h = scr_h / m.options.bear_count;
         b.y = round_to_int16(lane_h * i + std::floor(m.rng.draw() * lane_h) - 30);
 
@@ -37,7 +37,7 @@ void spawn_bears(Module1& m, Platform& platform) {
 
         // Start position: a lead-in of up to a third of the width beyond the
         // edge, so the bear enters after a random delay.
-        m.rng.reseed(platform.clock_reading());
+        m.rng.reseed(host.clock_reading());
         const double lead_in = std::floor(m.rng.draw() * scr_w / 3);
         if (side == 0) {
             b.x = round_to_int16(-85 - lead_in);
@@ -49,7 +49,7 @@ void spawn_bears(Module1& m, Platform& platform) {
 
         // Start delay: 0 keeps the slot idle for another tick, 1 to 4 puts
         // the bear in play at that point of the walking cycle.
-        m.rng.reseed(platform.clock_reading());
+        m.rng.reseed(host.clock_reading());
         b.step = round_to_int16(std::floor(m.rng.draw() * 5));
 
         b.fall = 0;

@@ -70,8 +70,8 @@ std::int32_t display_column(std::int32_t x, bool mirrored, std::int32_t k) {
 
 // Whether a draw call stamps a shadow: one re-seed and one draw on every
 // call, whatever the mode; mode 2 with odds 1 in 50, mode 3 always.
-bool draws_shadow(Module1& m, Platform& platform) {
-    m.rng.reseed(platform.clock_reading());
+bool draws_shadow(Module1& m, Host& host) {
+    m.rng.reseed(host.clock_reading());
     const double r = m.rng.draw();
     const std::int16_t kage = m.options.kage_mode;
     return (kage == 2 && std::floor(r * 50) == 0) || kage == 3;
@@ -115,7 +115,7 @@ void put_down_rows(Scene& s, const Stamp& q, std::int32_t y0, std::int32_t y1, s
 // about x: source column 0 lands on column x and the picture covers columns
 // x - 84 to x. At display scale k every scene pixel is a k x k block of the
 // buffers, so the picture lands on the blocks of those columns.
-void draw_one(Module1& m, Platform& platform, std::int16_t index, std::int16_t frame, std::int16_t width,
+void draw_one(Module1& m, Host& host, std::int16_t index, std::int16_t frame, std::int16_t width,
               std::int16_t height, bool mirrored) {
     if (index < 0 || index >= static_cast<std::int16_t>(m.bears.size())) return;
     Scene& s = m.scene;
@@ -132,7 +132,7 @@ void draw_one(Module1& m, Platform& platform, std::int16_t index, std::int16_t f
         const std::int32_t dh = height * k;
         stretch_blit(s.scr_work, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
         stretch_blit(s.scr_work, x, y, dw, dh, s.pat13, sx, 0, kCell, kCell, RasterOp::srcinvert);
-        if (draws_shadow(m, platform)) {
+        if (draws_shadow(m, host)) {
             stretch_blit(s.scr_bkg, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
             stretch_blit(s.scr_bkg, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcinvert);
         }
@@ -157,7 +157,7 @@ void draw_one(Module1& m, Platform& platform, std::int16_t index, std::int16_t f
     q.sheet_x = sx + e.x;
     q.sheet_y = e.y;
     q.mirrored = mirrored;
-    q.shadow = draws_shadow(m, platform);
+    q.shadow = draws_shadow(m, host);
     if (!e.empty()) s.changes.note(stamp_rect(q));
     if (!queue.open) {
         put_down_rows(s, q, q.y, q.y + q.h, k, false);
@@ -170,7 +170,7 @@ void draw_one(Module1& m, Platform& platform, std::int16_t index, std::int16_t f
 
 // The same bear the plain way, the oracle of the tests: the whole cell, each
 // pair as two separate block transfers, stretched k times at display scale k.
-void draw_plain(Module1& m, Platform& platform, std::int16_t index, std::int16_t frame, bool mirrored) {
+void draw_plain(Module1& m, Host& host, std::int16_t index, std::int16_t frame, bool mirrored) {
     Scene& s = m.scene;
     const BearState& b = m.bears[static_cast<std::size_t>(index)];
     const std::int32_t k = display_scale(m.area);
@@ -179,7 +179,7 @@ void draw_plain(Module1& m, Platform& platform, std::int16_t index, std::int16_t
     const std::int32_t dw = (mirrored ? -kCell : kCell) * k, dh = kCell * k;
     stretch_blit(s.scr_work, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
     stretch_blit(s.scr_work, x, y, dw, dh, s.pat13, sx, 0, kCell, kCell, RasterOp::srcinvert);
-    if (draws_shadow(m, platform)) {
+    if (draws_shadow(m, host)) {
         stretch_blit(s.scr_bkg, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
         stretch_blit(s.scr_bkg, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcinvert);
     }
@@ -253,7 +253,7 @@ void put_down_queue(Scene& s, std::span<const Rect> restore, std::int32_t k) {
 // zone only, the fall first), then exactly one of walking, falling and
 // pausing. `draw(index, frame, mirrored)` puts the bear into the buffers.
 template <class Draw>
-void advance_bears(Module1& m, Platform& platform, Draw&& draw) {
+void advance_bears(Module1& m, Host& host, Draw&& draw) {
     const DrawingArea& a = m.area;
     const Options& o = m.options;
     const std::int16_t n = slots_in_use(o.bear_count);
@@ -264,11 +264,11 @@ void advance_bears(Module1& m, Platform& platform, Draw&& draw) {
         if (a.zone_left < b.x && b.x < a.zone_right) {
             if (b.pause >= 1 && b.fall == 0 && b.speed < 12 && b.speed > a.fall_min_speed &&
                 o.falls_enabled == 1 && b.step == 2) {
-                m.rng.reseed(platform.clock_reading());
+                m.rng.reseed(host.clock_reading());
                 if (std::floor(m.rng.draw() * o.fall_rarity) == 1) b.fall = 1;
             }
             if (b.pause == 1 && b.step == 2 && b.fall == 0) {
-                m.rng.reseed(platform.clock_reading());
+                m.rng.reseed(host.clock_reading());
                 if (std::floor(m.rng.draw() * 200) == 1) b.pause = 2;
             }
         }
@@ -321,7 +321,7 @@ void load_sheets(Scene& scene) {
     scene.pat13 = assets::decode(assets::colour_sheet());
 }
 
-void init_scene(Module1& m, Platform& platform) {
+void init_scene(Module1& m, Host& host) {
     Scene& s = m.scene;
     const std::int16_t n = slots_in_use(m.options.bear_count);
     for (std::int16_t i = 0; i < n; ++i) {
@@ -333,15 +333,15 @@ void init_scene(Module1& m, Platform& platform) {
     const std::int16_t kage = m.options.kage_mode;
     // The desktop under the drawing area, which starts at the corner of the
     // rectangle holding every monitor.
-    if (kage >= 1 && kage <= 3) platform.capture_desktop(s.scr_bkg, m.area.screen_left, m.area.screen_top);
-    spawn_bears(m, platform);
+    if (kage >= 1 && kage <= 3) host.capture_desktop(s.scr_bkg, m.area.screen_left, m.area.screen_top);
+    spawn_bears(m, host);
     const Rect area = display_area(m.area);
     blit(s.scr_work, 0, 0, area.w, area.h, s.scr_bkg, 0, 0, RasterOp::srccopy);
     s.changes.invalidate_all();
-    render_frame(m, platform);
+    render_frame(m, host);
 }
 
-void render_frame(Module1& m, Platform& platform) {
+void render_frame(Module1& m, Host& host) {
     Scene& s = m.scene;
     const Rect copy = copy_region(m);
     const ChangeTracker::Tick tick = s.changes.begin_tick(copy, bounds(s.scr_work));
@@ -357,38 +357,38 @@ void render_frame(Module1& m, Platform& platform) {
     // together with the restore of last tick's places.
     s.queue.count = 0;
     s.queue.open = true;
-    advance_bears(m, platform, [&](std::int16_t i, std::int16_t frame, bool mirrored) {
+    advance_bears(m, host, [&](std::int16_t i, std::int16_t frame, bool mirrored) {
         if (mirrored)
-            draw_bear_mirrored(m, platform, i, frame, kCell, kCell);
+            draw_bear_mirrored(m, host, i, frame, kCell, kCell);
         else
-            draw_bear(m, platform, i, frame, kCell, kCell);
+            draw_bear(m, host, i, frame, kCell, kCell);
     });
     s.queue.open = false;
     put_down_queue(s, tick.restore, display_scale(m.area));
 
-    platform.form1_update_framebuffer(s.scr_work, s.changes.end_tick());
+    host.framebuffer_present(s.work_frame, s.changes.end_tick());
 }
 
-void render_frame_reference(Module1& m, Platform& platform) {
+void render_frame_reference(Module1& m, Host& host) {
     Scene& s = m.scene;
     const Rect area = display_area(m.area);
     blit(s.scr_work, 0, 0, area.w, area.h, s.scr_bkg, 0, 0, RasterOp::srccopy);
-    advance_bears(m, platform, [&](std::int16_t i, std::int16_t frame, bool mirrored) {
-        draw_plain(m, platform, i, frame, mirrored);
+    advance_bears(m, host, [&](std::int16_t i, std::int16_t frame, bool mirrored) {
+        draw_plain(m, host, i, frame, mirrored);
     });
     s.changes.invalidate_all();
     const Rect whole = bounds(s.scr_work);
-    platform.form1_update_framebuffer(s.scr_work, whole.empty() ? std::span<const Rect>() : std::span<const Rect>(&whole, 1));
+    host.framebuffer_present(s.work_frame, whole.empty() ? std::span<const Rect>() : std::span<const Rect>(&whole, 1));
 }
 
-void draw_bear(Module1& m, Platform& platform, std::int16_t index, std::int16_t frame, std::int16_t width,
+void draw_bear(Module1& m, Host& host, std::int16_t index, std::int16_t frame, std::int16_t width,
                std::int16_t height) {
-    draw_one(m, platform, index, frame, width, height, false);
+    draw_one(m, host, index, frame, width, height, false);
 }
 
-void draw_bear_mirrored(Module1& m, Platform& platform, std::int16_t index, std::int16_t frame,
+void draw_bear_mirrored(Module1& m, Host& host, std::int16_t index, std::int16_t frame,
                         std::int16_t width, std::int16_t height) {
-    draw_one(m, platform, index, frame, width, height, true);
+    draw_one(m, host, index, frame, width, height, true);
 }
 
 }  // namespace pomu

@@ -1,18 +1,23 @@
-// The seam: every service the portable code asks of the system it runs on.
-// Implemented by platform/win32/, platform/linux/ and the recording fake under
-// tests/. The portable folders reach the system only through this interface.
+// The toolkit services of the Windows-style saver flow: the start-up
+// guard's window search, Form1's placement and z-order, focus, pointer,
+// cursor trap, caret, the password and the settings dialog. They sit on top
+// of the services every host of the scene gives (seam/host.h): the saver,
+// the preview and the settings mode take a Platform, every other way of
+// showing the scene (saver/hack_mode.h) a Host only. Implemented by
+// platform/win32/, by platform/x11/ for the system's own switches there (/s,
+// /p, /c, /a), and by the recording fake under tests/.
 //
 // Texts are UTF-8. Units are named in each slot: twips (1/1440 inch) for the
 // saver window's place and size, pixels for everything drawn.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "pixels/surface.h"
+#include "seam/host.h"
+#include "seam/result.h"
 
 namespace pomu {
 
@@ -47,42 +52,26 @@ struct ScreenMetrics {
 // nothing) or the platform's visible default.
 enum class Form1Pointer { custom_invisible, platform_default };
 
-// Result of a settings write: ok, or the system's reason for the failure.
-struct WriteResult {
-    bool ok = true;
-    std::string reason;
-};
-
-class Platform {
+class Platform : public Host {
 public:
-    virtual ~Platform() = default;
-
     // --- start-up -----------------------------------------------------------
     // True when a top-level window with exactly this caption exists.
     virtual bool find_top_level_window(std::string_view caption) = 0;
     // One pass of event processing: deliver what is waiting, then return.
     virtual void process_pending_events() = 0;
-    // One line for the user or the developer (stderr; a debugger on Windows).
-    virtual void report(std::string_view line) = 0;
     // The platform's dialog for changing the screen-saver password, owned by
     // `owner_window`; returns when it has closed. Windows: PwdChangePasswordA
     // of mpr.dll, where it exists. X: nothing, the desktop's locker owns the
     // password.
     virtual void change_password(std::int32_t owner_window) = 0;
 
-    // --- per-user settings store ---------------------------------------------
-    // The stored text, or `default_text` when nothing is stored under the key
-    // (also when the section or the application does not exist yet).
-    virtual std::string read_setting(std::string_view application, std::string_view section,
-                                     std::string_view key, std::string_view default_text) = 0;
-    // Creates what is needed and replaces any earlier value.
-    virtual WriteResult write_setting(std::string_view application, std::string_view section,
-                                      std::string_view key, std::string_view text) = 0;
+    // --- per-user settings store: the write (the read is the host's) ---------
+    // Creates what is needed and replaces any earlier value. Only the
+    // settings dialog's OK writes.
+    virtual Result write_setting(std::string_view application, std::string_view section, std::string_view key,
+                                 std::string_view text) = 0;
 
     // --- clock -----------------------------------------------------------------
-    // A reading that changes as time goes by; the generator mixes it in when it
-    // is re-seeded. Any unit: only "changes over time" is relied on.
-    virtual std::uint64_t clock_reading() = 0;
     // Waits about `ms` milliseconds on the calling thread; no event is handled
     // meanwhile.
     virtual void wait_ms(std::int32_t ms) = 0;
@@ -115,7 +104,8 @@ public:
     // Creates Form1 hidden, black, without a border and out of the task
     // bar, as saver/form1_design.h describes it: Timer1 running at
     // kTimer1StoredIntervalMs (no tick is handed to the program before the
-    // start procedure has returned), picfocus at kPicfocusRect.
+    // start procedure has returned), picfocus at kPicfocusRect. Form1's
+    // picture is the host's framebuffer.
     virtual void form1_load() = 0;
     // Places Form1 (twips, in its parent's coordinates).
     virtual void form1_move(double left, double top, double width, double height) = 0;
@@ -143,48 +133,22 @@ public:
     virtual void form1_add_child_style() = 0;
     virtual void form1_set_parent(std::int32_t host_window) = 0;
 
-    // --- Form1's picture: one framebuffer ----------------------------------------
-    // The platform owns the pixels Form1 shows and lends them to the core,
-    // which draws there and then names the rectangles it changed.
-    //
-    // Gives `picture` width x height black pixels to draw Form1's picture
-    // into. Where the platform can, they are its own storage, the one the
-    // display reads from (a DIB section, a shared XImage), so that an update
-    // copies nothing; elsewhere the picture keeps storage of its own and the
-    // update copies from it. A picture lent earlier gets its pixels back
-    // first. The platform ends the loan (Surface::take_back: the picture
-    // keeps its pixels, in its own storage) before it frees the storage: at
-    // the next create, when Form1 goes, at its own end. `picture` must
-    // outlive the loan. A resize of the picture by the core ends the loan
-    // too; updates then copy.
-    virtual void form1_create_framebuffer(Surface& picture, std::int32_t width, std::int32_t height) = 0;
-    // Shows the rectangles `changed` (pixels, clipped to the picture) of
-    // `picture`, the surface the last create sized, in Form1's client area;
-    // the first update after a create shows the whole picture, whatever
-    // `changed` holds. Returns once the display has read what it needs: the
-    // core may draw into the picture again at once, and no wait for the
-    // display belongs anywhere else. The platform keeps what it needs to
-    // repaint the window later without the core.
-    virtual void form1_update_framebuffer(const Surface& picture, std::span<const Rect> changed) = 0;
-
-    // --- desktop and other windows ----------------------------------------------
-    // Copies the desktop's screen pixels from (src_x, src_y) onto `dst` at
-    // (0, 0), clipped to `dst` and to the desktop; where nothing can be read
-    // the pixels stay as they are. X: the root window as it was at the first
-    // capture; in a hack, the picture the screen-saver daemon's helper gave.
-    virtual void capture_desktop(Surface& dst, std::int32_t src_x, std::int32_t src_y) = 0;
+    // --- other windows --------------------------------------------------------------
     // The window's rectangle in screen pixels; false (and `rect` untouched)
     // when the handle names no window.
     virtual bool get_window_rect(std::int32_t window, Rect32& rect) = 0;
 
-    // --- password -----------------------------------------------------------------
+    // --- password and the end ---------------------------------------------------------
     // The screen-saver password check owned by Form1: nonzero lets the user
     // go. Windows: VerifyScreenSavePwd of password.cpl, or 1 where it is
     // missing (the system's lock screen guards the session). X: 1, the
     // desktop's locker guards the session.
     virtual std::int32_t verify_password() = 0;
-    // Ends the program at once; nothing after it runs.
-    [[noreturn]] virtual void end_program() = 0;
+    // Ends the program: the caller returns at once and nothing of the
+    // program's own runs after it. Windows ends the process there; X asks
+    // its run loop to end, which gives back the pointer, the keyboard and
+    // the shared memory on its way out.
+    virtual void end_program() = 0;
 
     // --- settings dialog ------------------------------------------------------------
     // Creates and shows the dialog for `dialog` (modeless) and returns; the

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "assets/pictures.h"
+#include "seam/host.h"
 #include "pixels/change_tracker.h"
 #include "pixels/surface.h"
 
@@ -39,7 +40,7 @@ struct StampQueue {
 
 // The scene's buffers and sheets: Form1's scr_bkg and scr_work, and the two
 // sheets pat(0) and pat(13) decoded once when Form1 is loaded.
-struct Scene {
+struct SceneData {
     Surface scr_bkg;   // background: black or the desktop, with the shadows stamped in
     Surface scr_work;  // compositing buffer: each tick's picture
     Surface pat0;      // mask sheet, 1020 x 85
@@ -61,6 +62,21 @@ struct Scene {
     // Shadows keep black black, so until the next whole picture the restore
     // fills with black instead of reading scr_bkg, and shadows are skipped.
     bool bkg_black = false;
+};
+
+// The scene's data, and its buffers as the pictures a host's framebuffer
+// shows: scr_work the saver's and the hack's picture, scr_bkg the
+// preview's. A copy's pictures are its own buffers.
+struct Scene : SceneData {
+    Scene() = default;
+    Scene(const Scene& o) : SceneData(o) {}
+    Scene& operator=(const Scene& o) {
+        SceneData::operator=(o);
+        return *this;
+    }
+
+    SurfaceFrame work_frame{scr_work};
+    SurfaceFrame bkg_frame{scr_bkg};
 };
 
 }  // namespace pomu

@@ -1,6 +1,7 @@
-// A recording fake of the platform seam: it answers from fields a test sets
-// and writes one line per call into `calls`, so a test can assert the exact
-// order of platform calls where order is the behaviour.
+// A recording fake of the seam, both the host services and the toolkit on
+// top of them: it answers from fields a test sets and writes one line per
+// call into `calls`, so a test can assert the exact order of calls where
+// order is the behaviour.
 #pragma once
 
 #include <cstdint>
@@ -44,13 +45,12 @@ public:
     // --- what the fake saw -----------------------------------------------------------
     std::vector<std::string> calls;
     std::vector<std::string> reports;
-    Surface presented;                  // what Form1's window shows
-    std::vector<Rect> presented_rects;  // the rectangles of the last update
-    std::int32_t present_count = 0;     // updates of the framebuffer
-    std::int32_t copied_updates = 0;    // updates of a picture not drawn in the framebuffer itself
-    std::vector<Pixel> framebuffer;     // the storage lent to the picture
-    Surface* lent_to = nullptr;         // the picture it was lent to
-    bool whole_next = false;            // created since the last update
+    Surface presented;                  // what Form1's window shows: the framebuffer's pixels
+    std::vector<Rect> presented_rects;  // the rectangles of the last present
+    std::int32_t present_count = 0;     // presents of the framebuffer
+    std::int64_t composed_pixels = 0;   // pixels taken from the pictures presented
+    const FrameSource* last_picture = nullptr;  // the picture of the last present
+    bool whole_next = false;            // resized since the last present
     frmSet* dialog = nullptr;
     std::optional<Rect32> clip;          // the cursor trap in force
     Form1Pointer pointer = Form1Pointer::platform_default;
@@ -80,10 +80,10 @@ public:
         auto it = store.find({std::string(application), std::string(section), std::string(key)});
         return it == store.end() ? std::string(default_text) : it->second;
     }
-    WriteResult write_setting(std::string_view application, std::string_view section,
-                              std::string_view key, std::string_view text) override {
+    Result write_setting(std::string_view application, std::string_view section, std::string_view key,
+                         std::string_view text) override {
         log("write_setting " + std::string(key) + "=" + std::string(text));
-        if (!fail_write_key.empty() && fail_write_key == key) return {false, "Access is denied."};
+        if (!fail_write_key.empty() && fail_write_key == key) return Result::failure("Access is denied.");
         store[{std::string(application), std::string(section), std::string(key)}] = std::string(text);
         return {};
     }
@@ -142,36 +142,34 @@ public:
     }
     void form1_set_topmost() override { log("form1_set_topmost"); }
     void form1_take_foreground() override { log("form1_take_foreground"); }
-    // The framebuffer lives in `framebuffer`, lent to the picture as a
-    // platform lends its image, and `presented` is what the window shows:
-    // only what an update names reaches it.
-    void form1_create_framebuffer(Surface& picture, std::int32_t width, std::int32_t height) override {
-        log("form1_create_framebuffer " + std::to_string(width) + "," + std::to_string(height));
-        if (lent_to && lent_to->data() == framebuffer.data()) lent_to->take_back();
-        picture.resize(width, height);
-        framebuffer.assign(static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height()),
-                           kBlack);
-        lent_to = nullptr;
-        if (!framebuffer.empty()) {
-            picture.move_to(framebuffer.data());
-            lent_to = &picture;
-        }
+    // `presented` is the framebuffer: what the window shows. A present
+    // takes from the picture only what it names (all of it after a resize),
+    // as a host does.
+    void framebuffer_resize(std::int32_t width, std::int32_t height) override {
+        log("framebuffer_resize " + std::to_string(width) + "," + std::to_string(height));
+        presented.resize(width, height);
         whole_next = true;
     }
-    void form1_update_framebuffer(const Surface& picture, std::span<const Rect> changed) override {
-        log("form1_update_framebuffer");
-        if (picture.data() != framebuffer.data() || framebuffer.empty()) ++copied_updates;
-        if (whole_next || presented.width() != picture.width() || presented.height() != picture.height()) {
-            presented = picture;
-        } else {
-            for (const Rect& r0 : changed) {
-                const Rect r = intersect(r0, bounds(picture));
-                for (std::int32_t y = r.y; y < r.y + r.h; ++y)
-                    for (std::int32_t x = r.x; x < r.x + r.w; ++x) presented.at(x, y) = picture.at(x, y);
-            }
+    void framebuffer_present(const FrameSource& picture, std::span<const Rect> changed) override {
+        log("framebuffer_present");
+        if (presented.width() != picture.width() || presented.height() != picture.height()) {
+            presented.resize(picture.width(), picture.height());
+            whole_next = true;
         }
+        const Rect whole = bounds(presented);
+        auto take = [&](const Rect& r0) {
+            const Rect r = intersect(r0, whole);
+            if (r.empty()) return;
+            picture.compose(r, presented.row(r.y) + r.x, presented.width());
+            composed_pixels += static_cast<std::int64_t>(r.w) * r.h;
+        };
+        if (whole_next)
+            take(whole);
+        else
+            for (const Rect& r : changed) take(r);
         whole_next = false;
         presented_rects.assign(changed.begin(), changed.end());
+        last_picture = &picture;
         ++present_count;
     }
     void form1_add_child_style() override { log("form1_add_child_style"); }
@@ -196,7 +194,9 @@ public:
         if (during_password) during_password();
         return password_result;
     }
-    [[noreturn]] void end_program() override {
+    // Nothing of the program may run after it: the fake throws, so a test
+    // sees the program end where it would.
+    void end_program() override {
         log("end_program");
         throw ProgramEnded{};
     }

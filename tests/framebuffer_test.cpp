@@ -1,11 +1,14 @@
-// Form1's framebuffer against the recording fake, which lends its own
-// storage as a platform lends its image: the saver and the preview draw
-// their picture straight into the pixels the platform lent, and what the
-// window shows after each update is exactly the picture.
+// Form1's framebuffer against the recording fake, whose framebuffer takes
+// from each present only the parts it names, as a host does: the saver and
+// the preview tell the host the picture's size before they present, each
+// tick hands over only what changed, and what the window shows after each
+// present is exactly the picture.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "state/module1.h"
 #include "fake_platform.h"
@@ -64,17 +67,19 @@ TEST(Framebuffer, ThePictureIsDrawnInTheLentPixels) {
         m->options.falls_enabled = 1;
         r.start(*m, fake);
         const Surface& picture = r.picture(*m);
-        ASSERT_EQ(fake.calls_starting("form1_create_framebuffer").size(), 1u);
+        ASSERT_EQ(fake.calls_starting("framebuffer_resize"),
+                  std::vector<std::string>{"framebuffer_resize " + std::to_string(r.width) + "," +
+                                           std::to_string(r.height)});
         EXPECT_EQ(picture.width(), r.width);
         EXPECT_EQ(picture.height(), r.height);
-        EXPECT_EQ(picture.data(), fake.framebuffer.data()) << "drawn in the pixels the platform lent";
-        EXPECT_EQ(fake.presented, picture) << "the first update shows the whole picture";
+        EXPECT_EQ(fake.presented, picture) << "the first present shows the whole picture";
+        const std::int64_t whole = std::int64_t{r.width} * r.height;
         for (std::int32_t t = 0; t < r.ticks; ++t) {
+            const std::int64_t before = fake.composed_pixels;
             Timer1_Timer(*m, fake);
             ASSERT_EQ(fake.presented, picture) << "tick " << t << ": the window shows the picture";
+            EXPECT_LT(fake.composed_pixels - before, whole / 2) << "tick " << t << ": only what changed is handed over";
         }
-        EXPECT_EQ(picture.data(), fake.framebuffer.data()) << "still lent after the ticks";
-        EXPECT_EQ(fake.copied_updates, 0) << "no update of a picture outside the framebuffer";
     }
 }
 

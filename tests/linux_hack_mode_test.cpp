@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "platform/linux/command_line.h"
-#include "platform/linux/run_settings.h"
+#include "platform/posix/command_line.h"
+#include "platform/posix/run_settings.h"
 #include "saver/hack_mode.h"
 #include "state/module1.h"
 
@@ -233,15 +233,15 @@ TEST(HackCommandLine, OverridesAnswerBeforeTheStoreAndAreNeverWritten) {
     const std::filesystem::path dir = std::filesystem::path(POMU_BINARY_DIR) / "linux_run_settings_test";
     std::filesystem::remove_all(dir);
     const auto path_for = [dir](std::string_view app) { return dir / std::string(app) / "settings.ini"; };
-    linux_store::IniSettingsStore store(path_for);
-    ASSERT_TRUE(store.write("pomuSaver", "Option", "number of pomu", "12").ok);
-    ASSERT_TRUE(store.write("pomuSaver", "Option", "pomu speed", "35").ok);
+    posix::IniSettingsStore store(path_for);
+    ASSERT_TRUE(store.write("pomuSaver", "Option", "number of pomu", "12").ok());
+    ASSERT_TRUE(store.write("pomuSaver", "Option", "pomu speed", "35").ok());
     const auto before = std::filesystem::last_write_time(dir / "pomuSaver" / "settings.ini");
 
     const HackCommandLine line = parse(split("--count 4 --background 0"));
-    linux_store::RunSettings settings(line.overrides, linux_store::IniSettingsStore(path_for));
+    posix::RunSettings settings(line.overrides, posix::IniSettingsStore(path_for));
     struct OnRunSettings : FakePlatform {
-        linux_store::RunSettings* settings = nullptr;
+        posix::RunSettings* settings = nullptr;
         std::string read_setting(std::string_view a, std::string_view s, std::string_view k,
                                  std::string_view d) override {
             return settings->read(a, s, k, d);
@@ -265,9 +265,9 @@ TEST(HackCommandLine, WithoutTheStoreAnOptionLeftOffTakesItsDefault) {
     const std::filesystem::path dir = std::filesystem::path(POMU_BINARY_DIR) / "linux_run_settings_panel_test";
     std::filesystem::remove_all(dir);
     const auto path_for = [dir](std::string_view app) { return dir / std::string(app) / "settings.ini"; };
-    linux_store::IniSettingsStore store(path_for);
-    ASSERT_TRUE(store.write("pomuSaver", "Option", "number of pomu", "1").ok);
-    ASSERT_TRUE(store.write("pomuSaver", "Option", "kage mode", "3").ok);
+    posix::IniSettingsStore store(path_for);
+    ASSERT_TRUE(store.write("pomuSaver", "Option", "number of pomu", "1").ok());
+    ASSERT_TRUE(store.write("pomuSaver", "Option", "kage mode", "3").ok());
 
     struct Case {
         const char* name;
@@ -280,7 +280,7 @@ TEST(HackCommandLine, WithoutTheStoreAnOptionLeftOffTakesItsDefault) {
         SCOPED_TRACE(c.name);
         HackCommandLine line = parse(split("--background 0"));
         line.overrides.without_store = c.without_store;
-        linux_store::RunSettings settings(line.overrides, linux_store::IniSettingsStore(path_for));
+        posix::RunSettings settings(line.overrides, posix::IniSettingsStore(path_for));
         EXPECT_EQ(settings.read("pomuSaver", "Option", "number of pomu", "10"), std::to_string(c.bear_count));
         EXPECT_EQ(settings.read("pomuSaver", "Option", "kage mode", "1"), std::to_string(c.kage_mode));
     }
@@ -511,8 +511,8 @@ TEST(HackMode, ResizeKeepsTheBearsAndTakesTheBackgroundAgain) {
         ASSERT_EQ(r.p.presented_rects.size(), 1u);
         EXPECT_EQ(r.p.presented_rects[0], (Rect{0, 0, 100, 60}));
         EXPECT_EQ(r.p.presented, r.m->scene.scr_work);
-        EXPECT_EQ(r.m->scene.scr_work.data(), r.p.framebuffer.data()) << "drawn in the new framebuffer";
-        EXPECT_EQ(r.p.copied_updates, 0);
+        EXPECT_EQ(r.p.calls_starting("framebuffer_resize").back(), "framebuffer_resize 100,60")
+            << "the framebuffer takes the new size";
         // Up again, and ticks go on at the new size.
         hack_resize(*r.m, r.p, 3840, 2160);
         for (int i = 0; i < 5; ++i) hack_tick(*r.m, r.p);

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/helper_process.h"
+#include "platform/posix/helper_process.h"
 
-namespace pomu::linux_process {
+namespace pomu::posix {
 namespace {
 
 using namespace std::chrono_literals;
@@ -67,10 +67,23 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::seconds lim
     }
     return true;
 }
+// The helper started, or null with the reason in `why`.
+std::unique_ptr<HelperProcess> start_helper(const std::vector<std::string>& argv, HelperProcess::Clock::duration limit,
+                                            std::string& why) {
+    std::unique_ptr<HelperProcess> helper;
+    why = HelperProcess::start(argv, limit, helper).reason();
+    return helper;
+}
+// One look at the helper; `why` says why it failed, once it has.
+State poll(HelperProcess& helper, HelperProcess::Clock::time_point now, std::string& why) {
+    const State s = helper.poll(now);
+    if (s == State::failed) why = helper.why();
+    return s;
+}
 // Polls with the real clock until the helper ends (or 10 s pass).
 State poll_until_ended(HelperProcess& helper, std::string& why) {
     State s = State::running;
-    wait_until([&] { return (s = helper.poll(HelperProcess::Clock::now(), why)) != State::running; });
+    wait_until([&] { return (s = poll(helper, HelperProcess::Clock::now(), why)) != State::running; });
     return s;
 }
 
@@ -122,7 +135,7 @@ TEST_F(HelperProcessTest, EndsAsItsProgramEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string why;
-        auto helper = HelperProcess::start(c.argv, 10s, why);
+        auto helper = start_helper(c.argv, 10s, why);
         ASSERT_NE(helper, nullptr) << why;
         const pid_t pid = helper->pid();
         why.clear();
@@ -131,7 +144,7 @@ TEST_F(HelperProcessTest, EndsAsItsProgramEnds) {
         EXPECT_EQ(helper->pid(), 0);  // reaped
         EXPECT_EQ(process_state(pid), 0) << "left a zombie";
         // It stays as it ended.
-        EXPECT_EQ(helper->poll(HelperProcess::Clock::now(), why), c.state);
+        EXPECT_EQ(poll(*helper, HelperProcess::Clock::now(), why), c.state);
     }
 }
 
@@ -152,7 +165,7 @@ TEST_F(HelperProcessTest, WhatCannotStartIsSaidAndLeavesNoChild) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string why;
-        EXPECT_EQ(HelperProcess::start(c.argv, 10s, why), nullptr);
+        EXPECT_EQ(start_helper(c.argv, 10s, why), nullptr);
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
         EXPECT_EQ(zombie_children(), 0);
     }
@@ -162,12 +175,12 @@ TEST_F(HelperProcessTest, WhatCannotStartIsSaidAndLeavesNoChild) {
 // the helper is killed and reaped and counts as failed.
 TEST_F(HelperProcessTest, StoppedAtItsTimeLimit) {
     std::string why;
-    auto helper = HelperProcess::start({"/bin/sleep", "1000"}, 10s, why);
+    auto helper = start_helper({"/bin/sleep", "1000"}, 10s, why);
     ASSERT_NE(helper, nullptr) << why;
     const pid_t pid = helper->pid();
-    EXPECT_EQ(helper->poll(helper->started() + 9s, why), State::running);
+    EXPECT_EQ(poll(*helper, helper->started() + 9s, why), State::running);
     EXPECT_EQ(process_state(pid) == 'S' || process_state(pid) == 'R', true);
-    EXPECT_EQ(helper->poll(helper->started() + 10s, why), State::failed);
+    EXPECT_EQ(poll(*helper, helper->started() + 10s, why), State::failed);
     EXPECT_EQ(why, "it took longer than 10 seconds");
     EXPECT_EQ(process_state(pid), 0) << "not reaped";
 }
@@ -181,7 +194,7 @@ TEST_F(HelperProcessTest, StoppingEndsWhatItStartedToo) {
         SCOPED_TRACE(by_limit ? "by the time limit" : "by its owner going");
         std::filesystem::remove(pid_file);
         std::string why;
-        auto helper = HelperProcess::start({"/bin/sh", "-c", script}, 10s, why);
+        auto helper = start_helper({"/bin/sh", "-c", script}, 10s, why);
         ASSERT_NE(helper, nullptr) << why;
         pid_t grandchild = 0;
         ASSERT_TRUE(wait_until([&] {
@@ -190,7 +203,7 @@ TEST_F(HelperProcessTest, StoppingEndsWhatItStartedToo) {
         }));
         ASSERT_FALSE(ended(grandchild));
         if (by_limit)
-            EXPECT_EQ(helper->poll(helper->started() + 10s, why), State::failed);
+            EXPECT_EQ(poll(*helper, helper->started() + 10s, why), State::failed);
         else
             helper.reset();
         EXPECT_TRUE(wait_until([&] { return ended(grandchild); })) << "pid " << grandchild << " runs on";
@@ -204,7 +217,7 @@ TEST_F(HelperProcessTest, InheritsNoDescriptor) {
     const int fd = open("/dev/null", O_RDONLY);  // without O_CLOEXEC
     ASSERT_GE(fd, 3);
     std::string why;
-    auto helper = HelperProcess::start({"/bin/sh", "-c", "[ ! -e /proc/$$/fd/" + std::to_string(fd) + " ]"}, 10s, why);
+    auto helper = start_helper({"/bin/sh", "-c", "[ ! -e /proc/$$/fd/" + std::to_string(fd) + " ]"}, 10s, why);
     ASSERT_NE(helper, nullptr) << why;
     EXPECT_EQ(poll_until_ended(*helper, why), State::done) << "descriptor " << fd << " was inherited";
     close(fd);
@@ -219,7 +232,7 @@ TEST_F(HelperProcessTest, DiesWithItsOwner) {
     ASSERT_GE(owner, 0);
     if (owner == 0) {
         std::string why;
-        auto helper = HelperProcess::start({"/bin/sleep", "1000"}, 10s, why);
+        auto helper = start_helper({"/bin/sleep", "1000"}, 10s, why);
         const pid_t pid = helper ? helper->pid() : 0;
         [[maybe_unused]] ssize_t n = write(fds[1], &pid, sizeof pid);
         helper.release();  // ends without stopping it
@@ -261,4 +274,4 @@ TEST(FindOnPath, OnlyExecutableFilesInAbsoluteFolders) {
 }
 
 }  // namespace
-}  // namespace pomu::linux_process
+}  // namespace pomu::posix

@@ -29,9 +29,9 @@ TEST(Preview, StartRunsInItsOrder) {
         "form1_set_parent 4242",
         "screen_metrics",
         "form1_move 0,0,2280,1680",                   // twips, from the host's corner
-        "form1_create_framebuffer 152,112",           // pixels
+        "framebuffer_resize 152,112",           // pixels
         "capture_desktop 0,0",
-        "form1_update_framebuffer",
+        "framebuffer_present",
         "form1_show",
     };
     EXPECT_EQ(fake.calls, expected);

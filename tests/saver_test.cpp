@@ -71,12 +71,12 @@ TEST(SaverStart, SetUpAndStartRunInTheirOrder) {
         "form1_focus_picfocus",                           // shown to take the focus
         "form1_hide",                                     // hidden again
         "form1_move 0,0,15360,11520",                     // over the whole screen
-        "form1_create_framebuffer 1024,768",              // buffers sized to the screen
+        "framebuffer_resize 1024,768",              // buffers sized to the screen
         "form1_set_pointer custom",                       // the pointer hidden
         "get_caret_pos",                                  // the first samples
         "get_cursor_pos",                                 // the first samples
         "capture_desktop 0,0",                            // init_scene: the snapshot while hidden
-        "form1_update_framebuffer",                       // init_scene: the first picture
+        "framebuffer_present",                       // init_scene: the first picture
         "form1_set_timer_interval 20",                    // the timer started
         "form1_show",                                     // shown
         "form1_set_topmost",                              // over every other window
@@ -124,7 +124,7 @@ TEST(SaverStart, FirstCursorSampleWaitsForTheParkedCursor) {
         EXPECT_EQ(m.samples.last_cursor, r.sample) << r.name;
         // The caret is sampled once, before the cursor; the scene starts after.
         const auto caret = std::find(fake.calls.begin(), fake.calls.end(), "get_caret_pos");
-        const auto present = std::find(fake.calls.begin(), fake.calls.end(), "form1_update_framebuffer");
+        const auto present = std::find(fake.calls.begin(), fake.calls.end(), "framebuffer_present");
         EXPECT_LT(caret, std::find(fake.calls.begin(), fake.calls.end(), "get_cursor_pos")) << r.name;
         EXPECT_EQ(std::count(fake.calls.begin(), present, std::string("get_caret_pos")), 1) << r.name;
         // The first tick, the cursor untouched, does not wake.
@@ -301,8 +301,8 @@ TEST(SaverDisplayChange, StartsTheSceneAfreshOnTheNewArea) {
     EXPECT_EQ(m.area.zone_left, 288);
     EXPECT_EQ(m.area.zone_right, 1152);
     EXPECT_EQ(fake.calls_starting("form1_move"), std::vector<std::string>{"form1_move 0,0,21600,9000"});
-    EXPECT_EQ(fake.calls_starting("form1_create_framebuffer"),
-              std::vector<std::string>{"form1_create_framebuffer 1440,600"});
+    EXPECT_EQ(fake.calls_starting("framebuffer_resize"),
+              std::vector<std::string>{"framebuffer_resize 1440,600"});
     EXPECT_EQ(fake.calls_starting("capture_desktop"), std::vector<std::string>{"capture_desktop 0,0"});
     EXPECT_EQ(m.scene.scr_bkg.width(), 1440);
     EXPECT_EQ(m.scene.scr_bkg.at(10, 10), shadow_red) << "the shadows so far stay";
@@ -420,8 +420,8 @@ TEST(SaverDisplayChange, TakesTheScaleOfTheNewDpi) {
         EXPECT_EQ(m.area.zone_left, r.scr_w / 5);
         EXPECT_EQ(fake.calls_starting("form1_move"),
                   std::vector<std::string>{"form1_move 0,0," + std::to_string(w * 15) + "," + std::to_string(h * 15)});
-        EXPECT_EQ(fake.calls_starting("form1_create_framebuffer"),
-                  std::vector<std::string>{"form1_create_framebuffer " + std::to_string(w) + "," + std::to_string(h)});
+        EXPECT_EQ(fake.calls_starting("framebuffer_resize"),
+                  std::vector<std::string>{"framebuffer_resize " + std::to_string(w) + "," + std::to_string(h)});
         EXPECT_EQ(m.scene.scr_bkg.width(), w);
         EXPECT_EQ(m.scene.scr_bkg.height(), h);
         expect_bears_in_lanes(m, r.scr_h);
@@ -448,7 +448,7 @@ TEST(SaverTick, EveryTickSpawnsDrawsAndSamplesBeforeDeciding) {
     s.fake.password_result = 0;
     saver_tick(s.m, s.fake, 1);
     const std::vector<std::string> expected = {
-        "form1_update_framebuffer",  "get_caret_pos",  "get_cursor_pos",  "form1_set_pointer default",
+        "framebuffer_present",  "get_caret_pos",  "get_cursor_pos",  "form1_set_pointer default",
         "verify_password", "form1_set_pointer custom", "get_caret_pos", "get_cursor_pos",
     };
     EXPECT_EQ(s.fake.calls, expected);
@@ -476,7 +476,7 @@ TEST(SaverHandlers, TickOnlyWhileTheSaverRuns) {
         EXPECT_TRUE(s.fake.calls.empty()) << "nothing runs outside the saver";
         s.m.area.saver_active = kTrue;
         c.handler(s.m, s.fake);
-        EXPECT_EQ(s.fake.calls_starting("form1_update_framebuffer").size(), 1u) << "one frame";
+        EXPECT_EQ(s.fake.calls_starting("framebuffer_present").size(), 1u) << "one frame";
         EXPECT_EQ(s.checks(), c.opens_check ? 1u : 0u);
     }
 }
@@ -523,7 +523,7 @@ TEST(SaverTick, WakeRuleByMouseMode) {
         saver_tick(s.m, s.fake, cause);
         EXPECT_EQ(s.checks(), r.wakes ? 1u : 0u) << r.name;
         // Whatever happened, the bears moved on by one frame first.
-        EXPECT_EQ(s.fake.calls.front(), "form1_update_framebuffer") << r.name;
+        EXPECT_EQ(s.fake.calls.front(), "framebuffer_present") << r.name;
     }
 }
 
@@ -552,7 +552,7 @@ TEST(SaverHandlers, LosingTheActivationWakesLikeAKey) {
         s.m.saver.started = r.started;
         s.m.saver.password_check_open = r.check_open;
         Form_Deactivate(s.m, s.fake);
-        EXPECT_EQ(s.fake.calls_starting("form1_update_framebuffer").size(), r.frames) << r.name;
+        EXPECT_EQ(s.fake.calls_starting("framebuffer_present").size(), r.frames) << r.name;
         EXPECT_EQ(s.checks(), r.checks) << r.name;
     }
 }

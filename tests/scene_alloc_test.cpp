@@ -31,7 +31,7 @@ namespace {
 
 // A platform whose present keeps nothing (the recording fake logs each call).
 struct QuietPlatform : testing::FakePlatform {
-    void form1_update_framebuffer(const Surface&, std::span<const Rect>) override {}
+    void framebuffer_present(const FrameSource&, std::span<const Rect>) override {}
 };
 
 TEST(SceneAllocation, TicksAllocateNothing) {

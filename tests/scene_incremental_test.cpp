@@ -15,7 +15,7 @@ using testing::FakePlatform;
 
 // The reference side needs no record of what it presented.
 struct QuietPlatform : FakePlatform {
-    void form1_update_framebuffer(const Surface&, std::span<const Rect>) override {}
+    void framebuffer_present(const FrameSource&, std::span<const Rect>) override {}
 };
 
 struct Pair {

@@ -24,7 +24,7 @@ namespace pomu {
 namespace {
 
 struct QuietPlatform : testing::FakePlatform {
-    void form1_update_framebuffer(const Surface&, std::span<const Rect>) override {}
+    void framebuffer_present(const FrameSource&, std::span<const Rect>) override {}
 };
 
 std::uint64_t env_number(const char* name, std::uint64_t fallback) {

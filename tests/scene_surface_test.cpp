@@ -6,6 +6,7 @@
 #include <random>
 
 #include "pixels/surface.h"
+#include "seam/host.h"
 #include "scene_test_support.h"
 
 namespace pomu {
@@ -335,55 +336,25 @@ TEST(SceneBlit, SpritePairMakesTheSurroundTransparent) {
 }
 
 
-// A surface drawing into storage a presenter lends it: the pixels move
-// there, drawing lands there, and a resize, a copy or taking them back gives
-// the surface its own storage again, leaving the lent storage alone.
-TEST(SceneSurfaceLoan, DrawsIntoLentStorageUntilResizedCopiedOrTakenBack) {
-    Surface dot(1, 1);
-    dot.at(0, 0) = kTan;
-
-    Surface s(3, 2);
-    s.at(2, 1) = 0x00010203u;
-    std::vector<Pixel> lent(6, 0x00ABCDEFu);
-    s.move_to(lent.data());
-    EXPECT_TRUE(s.borrowed());
-    EXPECT_EQ(s.data(), lent.data());
-    EXPECT_EQ(lent[5], 0x00010203u) << "the pixels move with the surface";
-    blit(s, 0, 0, 1, 1, dot, 0, 0, RasterOp::srccopy);
-    EXPECT_EQ(lent[0], kTan) << "drawing lands in the lent storage";
-
-    const Surface copy = s;
-    EXPECT_FALSE(copy.borrowed());
-    EXPECT_EQ(copy, s);
-    lent[1] = kWhite;
-    EXPECT_EQ(copy.at(1, 0), kBlack) << "a copy has pixels of its own";
-    EXPECT_EQ(s.at(1, 0), kWhite);
-
-    Surface moved = std::move(s);
-    EXPECT_TRUE(moved.borrowed()) << "a move keeps the loan";
-    EXPECT_EQ(moved.data(), lent.data());
-
-    moved.take_back();
-    EXPECT_FALSE(moved.borrowed());
-    lent.assign(6, 0);
-    EXPECT_EQ(moved.at(0, 0), kTan) << "taken back with its pixels";
-    EXPECT_EQ(moved.at(1, 0), kWhite);
-
-    moved.move_to(lent.data());
-    moved.resize(3, 2);
-    EXPECT_FALSE(moved.borrowed());
-    EXPECT_EQ(moved.at(0, 0), kBlack) << "a resize starts black, in own storage";
-    blit(moved, 0, 0, 1, 1, dot, 0, 0, RasterOp::srccopy);
-    EXPECT_EQ(lent[0], kTan) << "the lent storage keeps what was there";
-    EXPECT_EQ(lent[1], kWhite);
-    lent[0] = 0;
-    EXPECT_EQ(moved.at(0, 0), kTan);
-
-    Surface owned(2, 1);
-    owned.at(1, 0) = kTan;
-    Surface taken = std::move(owned);
-    EXPECT_FALSE(taken.borrowed());
-    EXPECT_EQ(taken.at(1, 0), kTan);
+// A surface as the picture a host composes from: a part written into the
+// host's pixels lands at the given stride, and nothing else is written.
+TEST(SceneSurfaceFrame, ComposesExactlyThePartAskedFor) {
+    Surface s(4, 3);
+    for (std::int32_t y = 0; y < 3; ++y)
+        for (std::int32_t x = 0; x < 4; ++x) s.at(x, y) = rgb(x, y, 7);
+    const SurfaceFrame frame(s);
+    EXPECT_EQ(frame.width(), 4);
+    EXPECT_EQ(frame.height(), 3);
+    // A destination of 5 pixels a row, with a marked pixel all round.
+    std::vector<Pixel> dst(5 * 4, kWhite);
+    frame.compose(Rect{1, 1, 2, 2}, dst.data() + 5 + 1, 5);
+    const std::vector<Pixel> want{
+        kWhite, kWhite,        kWhite,        kWhite, kWhite,  //
+        kWhite, rgb(1, 1, 7), rgb(2, 1, 7), kWhite, kWhite,  //
+        kWhite, rgb(1, 2, 7), rgb(2, 2, 7), kWhite, kWhite,  //
+        kWhite, kWhite,        kWhite,        kWhite, kWhite,
+    };
+    EXPECT_EQ(dst, want);
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "options/options.h"
-#include "platform/linux/settings_ini.h"
+#include "platform/posix/settings_ini.h"
 
-namespace pomu::linux_store {
+namespace pomu::posix {
 namespace {
 
 namespace fs = std::filesystem;
@@ -86,9 +86,9 @@ TEST_F(IniStoreTest, MissingFileSectionOrKeyGivesTheDefault) {
 }
 
 TEST_F(IniStoreTest, WritesCreateTheFolderAndKeepKeysAsTheyStand) {
-    ASSERT_TRUE(store().write("pomuSaver", "Option", "number of pomu", "15").ok);
-    ASSERT_TRUE(store().write("pomuSaver", "Option", "pomu kro", "70").ok);
-    ASSERT_TRUE(store().write("pomuSaver", "Option", "number of pomu", "3").ok);
+    ASSERT_TRUE(store().write("pomuSaver", "Option", "number of pomu", "15").ok());
+    ASSERT_TRUE(store().write("pomuSaver", "Option", "pomu kro", "70").ok());
+    ASSERT_TRUE(store().write("pomuSaver", "Option", "number of pomu", "3").ok());
     EXPECT_EQ(contents(), "[Option]\nnumber of pomu=3\npomu kro=70\n");
     EXPECT_EQ(store().read("pomuSaver", "Option", "number of pomu", "10"), "3");
 }
@@ -96,12 +96,12 @@ TEST_F(IniStoreTest, WritesCreateTheFolderAndKeepKeysAsTheyStand) {
 TEST_F(IniStoreTest, OtherSectionsCommentsAndHandEditsSurviveAWrite) {
     put("; kept\n[Other]\nx = 1\n\n[Option]\n  kage mode = 2  \n\n[Later]\ny=2\n");
     EXPECT_EQ(store().read("pomuSaver", "Option", "kage mode", "1"), "2");
-    ASSERT_TRUE(store().write("pomuSaver", "Option", "mouse mode", "1").ok);
+    ASSERT_TRUE(store().write("pomuSaver", "Option", "mouse mode", "1").ok());
     EXPECT_EQ(contents(), "; kept\n[Other]\nx = 1\n\n[Option]\n  kage mode = 2  \nmouse mode=1\n\n[Later]\ny=2\n");
 }
 
 TEST_F(IniStoreTest, AWriteLeavesNoTemporaryFileBehind) {
-    ASSERT_TRUE(store().write("pomuSaver", "Option", "pomu djf", "1").ok);
+    ASSERT_TRUE(store().write("pomuSaver", "Option", "pomu djf", "1").ok());
     int files = 0;
     for (const auto& e : fs::directory_iterator(file().parent_path())) {
         (void)e;
@@ -114,16 +114,16 @@ TEST_F(IniStoreTest, AFailingWriteGivesTheSystemsReasonAndKeepsTheOldFile) {
     // The application folder's place is taken by a plain file, so nothing
     // can be created there (this holds for root too).
     std::ofstream(dir / "pomuSaver") << "not a folder";
-    WriteResult r = store().write("pomuSaver", "Option", "kage mode", "3");
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.reason.empty());
+    Result r = store().write("pomuSaver", "Option", "kage mode", "3");
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(r.reason().empty());
     EXPECT_EQ(store().read("pomuSaver", "Option", "kage mode", "1"), "1");
 }
 
 TEST_F(IniStoreTest, RoundTripOfEveryOption) {
     Options o{15, 1, 200, 1, 0, 70};
     for (const OptionSpec& spec : kOptionTable)
-        ASSERT_TRUE(store().write(kApplication, kSection, spec.key, option_to_text(o.*spec.field)).ok);
+        ASSERT_TRUE(store().write(kApplication, kSection, spec.key, option_to_text(o.*spec.field)).ok());
     for (const OptionSpec& spec : kOptionTable)
         EXPECT_EQ(option_from_text(store().read(kApplication, kSection, spec.key, "x")), o.*spec.field) << spec.key;
 }
@@ -156,7 +156,7 @@ TEST_F(IniStoreTest, ReadsWhatOtherToolsWrite) {
 
 TEST_F(IniStoreTest, AWriteFindsTheKeyAndSectionWhateverTheirCase) {
     put("\xEF\xBB\xBF[option]\nKage Mode=3\nmouse mode=1\n");
-    ASSERT_TRUE(store().write("pomuSaver", "Option", "kage mode", "2").ok);
+    ASSERT_TRUE(store().write("pomuSaver", "Option", "kage mode", "2").ok());
     EXPECT_EQ(contents(), "[option]\nkage mode=2\nmouse mode=1\n");
 }
 
@@ -321,10 +321,10 @@ TEST_F(IniStoreTest, AWriteKeepsWhatItCannotReadTheSymlinkAndTheMode) {
         fs::remove_all(dir);
         fs::create_directories(file().parent_path());
         c.make(file());
-        const WriteResult r = store().write("pomuSaver", "Option", "kage mode", "2");
-        EXPECT_EQ(r.ok, !c.refused) << r.reason;
+        const Result r = store().write("pomuSaver", "Option", "kage mode", "2");
+        EXPECT_EQ(r.ok(), !c.refused) << r.reason();
         if (c.refused) {
-            EXPECT_NE(r.reason.find(file().string()), std::string::npos) << r.reason;
+            EXPECT_NE(r.reason().find(file().string()), std::string::npos) << r.reason();
         }
         c.check(file());
         EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator{}),
@@ -342,8 +342,8 @@ TEST_F(IniStoreTest, AWriteOverAFileItCannotReadFailsAndChangesNothing) {
     ::chown(file().parent_path().c_str(), 65534, 65534);
     ::chown(file().c_str(), 65534, 65534);
     const std::optional<std::string> reason = as_ordinary_user([&] {
-        const WriteResult r = store().write("pomuSaver", "Option", "mouse mode", "1");
-        return r.ok ? std::string("ok") : r.reason;
+        const Result r = store().write("pomuSaver", "Option", "mouse mode", "1");
+        return r.ok() ? std::string("ok") : r.reason();
     });
     ASSERT_TRUE(reason) << "could not run as an ordinary user";
     EXPECT_NE(reason->find("Permission denied"), std::string::npos) << *reason;
@@ -357,7 +357,7 @@ TEST_F(IniStoreTest, NoReportedWriteIsLostToAnotherWriter) {
     put("[Option]\n");
     auto writer = [&](char who) {
         for (int i = 1; i <= 100; ++i)
-            if (!store().write("pomuSaver", "Option", who + std::to_string(i), "1").ok) ::_exit(1);
+            if (!store().write("pomuSaver", "Option", who + std::to_string(i), "1").ok()) ::_exit(1);
         ::_exit(0);
     };
     std::vector<pid_t> children;
@@ -379,4 +379,4 @@ TEST_F(IniStoreTest, NoReportedWriteIsLostToAnotherWriter) {
 }
 
 }  // namespace
-}  // namespace pomu::linux_store
+}  // namespace pomu::posix

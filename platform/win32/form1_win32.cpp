@@ -44,9 +44,8 @@ LONG WINAPI lift_trap_on_crash(EXCEPTION_POINTERS*) {
     std::abort();
 }
 
-// A 32-bit top-down DIB section with a memory DC holding it. Its bits may be
-// lent to the surface that is drawn into (`borrower`), which is given its
-// pixels back before the bitmap goes.
+// A 32-bit top-down DIB section with a memory DC holding it: Form1's
+// picture, which the scene composes into and Windows repaints from.
 struct Dib {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
@@ -54,7 +53,6 @@ struct Dib {
     Pixel* bits = nullptr;
     int width = 0;
     int height = 0;
-    Surface* borrower = nullptr;
 
     Dib() = default;
     Dib(const Dib&) = delete;
@@ -62,11 +60,6 @@ struct Dib {
     ~Dib() { release(); }
 
     void release() {
-        if (borrower && bits && borrower->data() == bits) {
-            GdiFlush();
-            borrower->take_back();
-        }
-        borrower = nullptr;
         if (dc) {
             SelectObject(dc, old);
             DeleteDC(dc);
@@ -589,24 +582,15 @@ void Win32Platform::form1_take_foreground() {
     if (form1_->picfocus) SetFocus(form1_->picfocus);
 }
 
-// The scene draws its picture straight into Form1's DIB section.
-void Win32Platform::form1_create_framebuffer(Surface& picture, std::int32_t width, std::int32_t height) {
-    if (!form1_ || !form1_->hwnd) {
-        picture.resize(width, height);
-        return;
-    }
-    Dib& dib = form1_->picture;
-    if (dib.borrower && dib.borrower->data() == dib.bits) dib.borrower->take_back();
-    dib.borrower = nullptr;
-    picture.resize(width, height);
+// The scene composes its picture straight into Form1's DIB section.
+void Win32Platform::framebuffer_resize(std::int32_t width, std::int32_t height) {
+    if (!form1_ || !form1_->hwnd) return;
     form1_->show_whole = true;
-    if (!dib.resize(picture.width(), picture.height())) return;
-    GdiFlush();  // GDI is done with the bits before they are written
-    picture.move_to(dib.bits);
-    dib.borrower = &picture;
+    GdiFlush();  // GDI is done with the old bits
+    form1_->picture.resize(width, height);
 }
 
-void Win32Platform::form1_update_framebuffer(const Surface& picture, std::span<const Rect> changed) {
+void Win32Platform::framebuffer_present(const FrameSource& picture, std::span<const Rect> changed) {
     if (!form1_ || !form1_->hwnd) return;
     Dib& dib = form1_->picture;
     const bool resized = dib.width != picture.width() || dib.height != picture.height();
@@ -615,16 +599,10 @@ void Win32Platform::form1_update_framebuffer(const Surface& picture, std::span<c
     const Rect whole{0, 0, picture.width(), picture.height()};
     std::span<const Rect> rects = resized || form1_->show_whole ? std::span<const Rect>(&whole, 1) : changed;
     form1_->show_whole = false;
-    const bool lent = picture.data() == dib.bits;  // drawn straight into the bits: nothing to copy
-    for (const Rect& r : lent ? std::span<const Rect>() : rects) {
-        const int x0 = std::max(0, r.x);
-        const int y0 = std::max(0, r.y);
-        const int x1 = std::min(picture.width(), r.x + r.w);
-        const int y1 = std::min(picture.height(), r.y + r.h);
-        if (x1 <= x0 || y1 <= y0) continue;
-        for (int y = y0; y < y1; ++y)
-            std::memcpy(dib.bits + static_cast<std::ptrdiff_t>(y) * dib.width + x0, picture.row(y) + x0,
-                        static_cast<std::size_t>(x1 - x0) * sizeof(Pixel));
+    GdiFlush();  // GDI is done with the bits before they are written
+    for (const Rect& r0 : rects) {
+        const Rect r = intersect(r0, whole);
+        if (!r.empty()) picture.compose(r, dib.bits + static_cast<std::ptrdiff_t>(r.y) * dib.width + r.x, dib.width);
     }
     if (!IsWindowVisible(form1_->hwnd)) return;  // painted when it is shown
     HDC dc = GetDC(form1_->hwnd);
@@ -633,7 +611,7 @@ void Win32Platform::form1_update_framebuffer(const Surface& picture, std::span<c
         BitBlt(dc, r.x, r.y, r.w, r.h, dib.dc, r.x, r.y, SRCCOPY);
     }
     ReleaseDC(form1_->hwnd, dc);
-    GdiFlush();  // GDI has read the bits: the core may draw into them again at once
+    GdiFlush();  // GDI has read the bits: they may be written again at once
 }
 
 void Win32Platform::form1_add_child_style() {

@@ -596,7 +596,7 @@ void Win32Platform::open_settings_dialog(frmSet& dialog) {
     w->face = resolve_face();
 
     load_icons(*w, instance());
-    if (!w->icon_big || !w->icon_small) report("pomuSaver: the window icon could not be made.");
+    if (!w->icon_big || !w->icon_small) report("the window icon could not be made.");
     register_classes(instance(), w->brush(kSettingsBackColour), w->icon_big, w->icon_small);
 
     // Fixed single border with a caption; no system menu (so no close
@@ -618,7 +618,7 @@ void Win32Platform::open_settings_dialog(frmSet& dialog) {
                                 twips_to_pixels(at.top, w->dpi_y), outer_w, outer_h, nullptr, nullptr, instance(),
                                 w.get());
     if (!hwnd) {
-        report("pomuSaver: the settings dialog could not be created.");
+        report("the settings dialog could not be created.");
         return;
     }
     w->hwnd = hwnd;

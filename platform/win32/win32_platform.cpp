@@ -114,11 +114,11 @@ void Win32Platform::process_pending_events() {
 }
 
 void Win32Platform::report(std::string_view line) {
-    std::wstring text = widen(line) + L"\n";
+    const std::string bytes = std::string(kReportName) + ": " + std::string(line) + "\n";
+    std::wstring text = widen(bytes);
     OutputDebugStringW(text.c_str());
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     if (err && err != INVALID_HANDLE_VALUE) {
-        std::string bytes = std::string(line) + "\n";
         DWORD written = 0;
         WriteFile(err, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     }
@@ -145,7 +145,7 @@ std::string Win32Platform::read_setting(std::string_view application, std::strin
     if (stored && type != REG_SZ && type != REG_EXPAND_SZ) {
         // A value of another type holds no text: said like a bad text, and
         // the default is used.
-        report("pomuSaver: the stored option \"" + report_excerpt(key) + "\" is a " + registry_type_name(type) +
+        report("the stored option \"" + report_excerpt(key) + "\" is a " + registry_type_name(type) +
                " value, not a text (REG_SZ); using its default " + report_excerpt(default_text) + ".");
     } else if (stored) {
         std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
@@ -161,17 +161,17 @@ std::string Win32Platform::read_setting(std::string_view application, std::strin
     return result;
 }
 
-WriteResult Win32Platform::write_setting(std::string_view application, std::string_view section,
+Result Win32Platform::write_setting(std::string_view application, std::string_view section,
                                          std::string_view key, std::string_view text) {
     HKEY hkey = nullptr;
     LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, key_path(application, section).c_str(), 0, nullptr, 0,
                               KEY_SET_VALUE, nullptr, &hkey, nullptr);
-    if (rc != ERROR_SUCCESS) return {false, narrow(system_message(rc))};
+    if (rc != ERROR_SUCCESS) return Result::failure(narrow(system_message(rc)));
     std::wstring value = widen(text);
     rc = RegSetValueExW(hkey, widen(key).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(hkey);
-    if (rc != ERROR_SUCCESS) return {false, narrow(system_message(rc))};
+    if (rc != ERROR_SUCCESS) return Result::failure(narrow(system_message(rc)));
     return {};
 }
 

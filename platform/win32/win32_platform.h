@@ -65,7 +65,7 @@ public:
     void change_password(std::int32_t owner_window) override;
     std::string read_setting(std::string_view application, std::string_view section, std::string_view key,
                              std::string_view default_text) override;
-    WriteResult write_setting(std::string_view application, std::string_view section, std::string_view key,
+    Result write_setting(std::string_view application, std::string_view section, std::string_view key,
                               std::string_view text) override;
     std::uint64_t clock_reading() override;
 
@@ -87,14 +87,14 @@ public:
     void form1_set_timer_interval(std::int32_t interval_ms) override;
     void form1_set_topmost() override;
     void form1_take_foreground() override;
-    void form1_create_framebuffer(Surface& picture, std::int32_t width, std::int32_t height) override;
-    void form1_update_framebuffer(const Surface& picture, std::span<const Rect> changed) override;
+    void framebuffer_resize(std::int32_t width, std::int32_t height) override;
+    void framebuffer_present(const FrameSource& picture, std::span<const Rect> changed) override;
     void form1_add_child_style() override;
     void form1_set_parent(std::int32_t host_window) override;
     void capture_desktop(Surface& dst, std::int32_t src_x, std::int32_t src_y) override;
     bool get_window_rect(std::int32_t window, Rect32& rect) override;
     std::int32_t verify_password() override;
-    [[noreturn]] void end_program() override;
+    void end_program() override;
 
     // settings_dialog_win32.cpp
     void open_settings_dialog(frmSet& dialog) override;

@@ -1,7 +1,7 @@
-# The Linux presenter against a real X server: what it puts is exactly what
-# was drawn, whole and by changed rectangles, through shared memory and
-# through plain images; on a 24-bit screen the scene draws straight into
-# the image the server reads, and on a 16-bit screen it does not.
+# The X presenter against a real X server: what it puts is exactly what was
+# drawn, whole and by changed rectangles, through shared memory and through
+# plain images; on a 24-bit screen the picture composes straight into the
+# area the server reads, and on a 16-bit screen it is converted.
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
 e2e_init linux_presenter
 PRESENTER_CHECK="$POMU_BUILD_DIR/presenter_check"

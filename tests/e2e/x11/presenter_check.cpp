@@ -1,14 +1,14 @@
-// Checks the Linux presenter against the server it presents to, on the
+// Checks the X presenter against the server it presents to, on the
 // display in $DISPLAY:
 //   presenter_check shm|plain
-// A framebuffer is made for a picture (the image is lent to the picture
-// where the screen's pixels are laid out as ours), drawn into and presented
-// whole and by changed rectangles, with no wait of the caller's own between
-// a present and the next drawing; after each step the pixmap must hold
-// exactly the picture. Then a framebuffer of another size, a picture that
-// keeps its own storage, and the presenter's end while lent, which must
-// leave the picture with its pixels. Prints one line a check and exits 1
-// when any failed.
+// A picture is presented whole and by changed rectangles, composed into the
+// presenter's staging area (straight into it where the screen's pixels are
+// laid out as ours), with no wait of the caller's own between a present and
+// the next drawing; after each step the pixmap must hold exactly the
+// picture. Then a framebuffer of another size, a picture taller than the
+// staging area, the completion events, and a repaint, which must compose
+// afresh from the picture (the presenter keeps no copy of its own). Prints
+// one line a check and exits 1 when any failed.
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -16,9 +16,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/linux/x11_errors.h"
-#include "platform/linux/x11_presenter.h"
+#include "platform/x11/errors.h"
+#include "platform/x11/presenter.h"
 #include "pixels/surface.h"
+#include "seam/host.h"
 
 namespace {
 
@@ -83,14 +84,14 @@ int main(int argc, char** argv) {
     const Pixmap pixmap = XCreatePixmap(d, RootWindow(d, screen), 400, 300, static_cast<unsigned>(depth));
 
     auto presenter = std::make_unique<x11::Presenter>(d, pixmap, v, depth, shm);
-    Surface picture;
-    presenter->make_framebuffer(picture, 320, 200);
-    check(ours ? "the image is lent where its pixels are laid out as ours" : "the image is not lent on this visual",
-          picture.borrowed() == ours && presenter->lent_to(picture) == ours);
-    check("the framebuffer starts black", picture.width() == 320 && picture.height() == 200 &&
-                                              picture.at(0, 0) == kBlack && picture.at(319, 199) == kBlack);
+    Surface picture(320, 200);
+    const SurfaceFrame frame(picture);
+    presenter->resize(320, 200);
+    check(ours ? "the picture composes straight into the staging area on this visual"
+               : "the picture is composed aside and converted on this visual",
+          presenter->composes_in_place() == ours);
     paint(picture, bounds(picture), 1);
-    presenter->present(picture, {});
+    presenter->present(frame, {});
     check("a first picture is put whole", shows(d, pixmap, v, picture));
     check(shm ? "through shared memory" : "through plain images", presenter->using_shm() == shm);
 
@@ -103,53 +104,63 @@ int main(int argc, char** argv) {
         paint(picture, a, tick);
         paint(picture, b, tick + 100);
         const Rect changed[] = {a, b, {300, 190, 50, 50}};  // the last one partly outside
-        presenter->present(picture, changed);
+        presenter->present(frame, changed);
         each = shows(d, pixmap, v, picture) && each;
     }
     check("ten ticks of changed rectangles show exactly what was drawn", each);
 
-    // A framebuffer of another size: the image is remade and lent again,
-    // and the first present after it puts the whole picture even where the
-    // caller names nothing.
-    presenter->make_framebuffer(picture, 200, 120);
-    check(ours ? "the new size is lent again" : "the new size is still not lent", picture.borrowed() == ours);
-    paint(picture, bounds(picture), 50);
-    presenter->present(picture, {});
-    check("the new framebuffer is put whole", shows(d, pixmap, v, picture));
-    paint(picture, {10, 10, 30, 30}, 60);
-    const Rect changed[] = {{10, 10, 30, 30}};
-    presenter->present(picture, changed);
-    check("drawn into after the new size", shows(d, pixmap, v, picture));
-
-    // A picture that has storage of its own is copied in.
+    // An Expose: the part is composed afresh from the picture of the last
+    // present. The picture changed since without a present, so what shows
+    // is the new picture's part, not a copy kept from before.
     {
-        Surface own(200, 120);
-        paint(own, bounds(own), 80);
-        x11::Presenter other(d, pixmap, v, depth, shm);
-        other.present(own, {});
-        check("a picture of its own storage is put whole", shows(d, pixmap, v, own));
-        paint(own, {50, 40, 20, 20}, 90);
-        const Rect part[] = {{50, 40, 20, 20}};
-        other.present(own, part);
-        check("and by changed rectangles", shows(d, pixmap, v, own));
+        GC gc = XCreateGC(d, pixmap, 0, nullptr);
+        XFillRectangle(d, pixmap, gc, 40, 30, 100, 80);  // the exposed part, spoilt
+        XFreeGC(d, gc);
+        paint(picture, {40, 30, 100, 80}, 33);
+        presenter->repaint({40, 30, 100, 80});
+        check("a repaint composes the part again from the picture", shows(d, pixmap, v, picture));
     }
 
-    // A tall, narrow picture: more rows than the staging segment holds, so
-    // a whole put goes in bands, and a tick whose rectangles add up to more
+    // A framebuffer of another size: the first present after it puts the
+    // whole picture even where the caller names nothing.
+    Surface smaller(200, 120);
+    const SurfaceFrame small_frame(smaller);
+    presenter->resize(200, 120);
+    paint(smaller, bounds(smaller), 50);
+    presenter->present(small_frame, {});
+    check("the new framebuffer is put whole", shows(d, pixmap, v, smaller));
+    paint(smaller, {10, 10, 30, 30}, 60);
+    const Rect changed[] = {{10, 10, 30, 30}};
+    presenter->present(small_frame, changed);
+    check("drawn into after the new size", shows(d, pixmap, v, smaller));
+
+    // A present of a picture of another size than the last resize remakes
+    // the framebuffer by itself and puts all of it.
+    {
+        Surface own(160, 90);
+        paint(own, bounds(own), 80);
+        x11::Presenter other(d, pixmap, v, depth, shm);
+        other.present(SurfaceFrame(own), {});
+        check("a picture presented without a resize is put whole", shows(d, pixmap, v, own));
+    }
+
+    // A tall, narrow picture: more rows than the staging area holds, so a
+    // whole put goes in bands, and a tick whose rectangles add up to more
     // than it holds waits for the server's read before reusing it.
     {
         const Pixmap tall = XCreatePixmap(d, RootWindow(d, screen), 64, 1000, static_cast<unsigned>(depth));
         x11::Presenter narrow(d, tall, v, depth, shm);
-        Surface pic;
-        narrow.make_framebuffer(pic, 64, 1000);
+        Surface pic(64, 1000);
+        const SurfaceFrame pic_frame(pic);
+        narrow.resize(64, 1000);
         paint(pic, bounds(pic), 7);
-        narrow.present(pic, {});
-        check("a picture taller than the staging segment is put whole", shows(d, tall, v, pic));
+        narrow.present(pic_frame, {});
+        check("a picture taller than the staging area is put whole", shows(d, tall, v, pic));
         std::vector<Rect> many;
         for (int i = 0; i < 10; ++i) many.push_back({0, i * 100, 64, 90});
         for (const Rect& r : many) paint(pic, r, 8);
-        narrow.present(pic, many);
-        check("a tick of more pixels than the staging segment holds", shows(d, tall, v, pic));
+        narrow.present(pic_frame, many);
+        check("a tick of more pixels than the staging area holds", shows(d, tall, v, pic));
         // The completion of a shared put comes as an event, which the
         // presenter takes; any other event is left to the caller.
         XSync(d, False);
@@ -159,7 +170,7 @@ int main(int argc, char** argv) {
         }
         paint(pic, {5, 5, 10, 10}, 9);
         const Rect small[] = {{5, 5, 10, 10}};
-        narrow.present(pic, small);
+        narrow.present(pic_frame, small);
         XSync(d, False);
         int taken = 0, others = 0;
         while (XPending(d)) {
@@ -170,22 +181,16 @@ int main(int argc, char** argv) {
             else
                 ++others;
         }
-        // Only a staged put (shared memory, pixels laid out as ours) asks for one.
-        check(shm && ours ? "the completion event of the last put is taken" : "no completion event asked for",
-              taken == (shm && ours ? 1 : 0) && others == 0);
+        // Only a shared-memory put asks for one.
+        check(shm ? "the completion event of the last put is taken" : "no completion event asked for",
+              taken == (shm ? 1 : 0) && others == 0);
         paint(pic, {20, 500, 30, 30}, 10);
         const Rect after[] = {{20, 500, 30, 30}};
-        narrow.present(pic, after);
+        narrow.present(pic_frame, after);
         check("drawn after the completion was taken", shows(d, tall, v, pic));
         XFreePixmap(d, tall);
     }
-
-    // The presenter ends while the picture is lent: the picture keeps its
-    // pixels in storage of its own.
-    const Surface before = picture;
     presenter.reset();
-    check("the presenter's end takes the image back", !picture.borrowed() && picture == before);
-    paint(picture, {0, 0, 5, 5}, 70);  // still drawable (a freed image would fault here)
 
     check("no X error", x11::reported_error_count() == 0);
     XFreePixmap(d, pixmap);

@@ -1,0 +1,391 @@
+// The Linux program's command line: the option table, the parser that reads
+// it, and the usage text written from it.
+#include "platform/posix/command_line.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iterator>
+
+#include "options/options.h"
+#include "saver/hack_mode.h"
+#include "seam/result.h"
+#include "state/display_scale.h"
+
+namespace pomu {
+
+std::vector<std::pair<std::string_view, std::string>> override_settings(const OptionOverrides& o) {
+    // In the order of the option table.
+    using Field = std::optional<std::int16_t> OptionOverrides::*;
+    constexpr Field kFields[] = {&OptionOverrides::bear_count,    &OptionOverrides::mouse_mode,
+                                 &OptionOverrides::tick_interval, &OptionOverrides::falls_enabled,
+                                 &OptionOverrides::kage_mode,     &OptionOverrides::fall_rarity};
+    static_assert(std::size(kFields) == kOptionTable.size());
+    std::vector<std::pair<std::string_view, std::string>> out;
+    for (std::size_t i = 0; i < kOptionTable.size(); ++i)
+        if (const auto& v = o.*kFields[i]) out.emplace_back(kOptionTable[i].key, option_to_text(*v));
+    return out;
+}
+
+std::int16_t delay_us_to_tick_interval(std::int32_t delay_us) {
+    const double ms = std::nearbyint(static_cast<double>(delay_us) / 1000.0);  // ties to even
+    return static_cast<std::int16_t>(std::clamp(ms, 1.0, 32767.0));
+}
+
+std::optional<std::uint32_t> parse_window_id(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    if (text.empty()) return std::nullopt;
+    std::uint64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
+    if (ec != std::errc{} || end != text.data() + text.size() || v == 0 || v > UINT32_MAX) return std::nullopt;
+    return static_cast<std::uint32_t>(v);
+}
+
+namespace {
+
+std::optional<std::int64_t> parse_integer(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::int64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+// Leading decimal digits of `text` as a number, taken off the text; no value
+// when there are none or the number is too large for any side or offset.
+std::optional<std::int64_t> take_digits(std::string_view& text) {
+    std::size_t n = 0;
+    while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
+    if (n == 0 || n > 6) return std::nullopt;
+    std::int64_t v = 0;
+    std::from_chars(text.data(), text.data() + n, v);
+    text.remove_prefix(n);
+    return v;
+}
+
+// "WxH" with both sides 1 .. kMaxDrawingSide.
+bool parse_size(std::string_view text, std::int32_t& w, std::int32_t& h) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return false;
+    auto a = parse_integer(text.substr(0, x));
+    auto b = parse_integer(text.substr(x + 1));
+    if (!a || !b || *a < 1 || *b < 1 || *a > kMaxDrawingSide || *b > kMaxDrawingSide) return false;
+    w = static_cast<std::int32_t>(*a);
+    h = static_cast<std::int32_t>(*b);
+    return true;
+}
+
+using Line = HackCommandLine;
+using Value = OptionValue;
+
+void set_override(std::optional<std::int16_t> OptionOverrides::*field, Line& l, const Value& v) {
+    l.overrides.*field = static_cast<std::int16_t>(v.number);
+}
+
+// One row an option. Names are written without their dashes; a value's
+// range is checked before the row's `set` sees it.
+constexpr OptionRow kRows[] = {
+    // Where the run draws.
+    {"root", ArgKind::none, "", 0, 0,
+     [](Line& l, const Value&) {
+         l.root_given = true;
+         if (l.target != DrawTarget::window_id) l.target = DrawTarget::root;
+     },
+     OptionGroup::where, "draw in $XSCREENSAVER_WINDOW, else in the root window (as a hack)"},
+    {"window", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.window_given = true; }, OptionGroup::where,
+     "draw in a window of its own (the default; --root and --window-id win over it)"},
+    {"window-id", ArgKind::window_id, "ID", 0, 0,
+     [](Line& l, const Value& v) {
+         l.window_id = static_cast<std::uint32_t>(v.number);
+         l.target = DrawTarget::window_id;
+     },
+     OptionGroup::where, "draw in the window ID (0x... or decimal), as a hack"},
+    // The six options.
+    {"count", ArgKind::integer, "N", 1, kMaxBearCount,
+     [](Line& l, const Value& v) { set_override(&OptionOverrides::bear_count, l, v); }, OptionGroup::options,
+     "bears at once"},
+    {"delay", ArgKind::microseconds, "US", 0, 1000000,
+     [](Line& l, const Value& v) { set_override(&OptionOverrides::tick_interval, l, v); }, OptionGroup::options,
+     "frame delay in microseconds (20000 = 20 ms), kept to whole milliseconds"},
+    {"falls", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.overrides.falls_enabled = 1; },
+     OptionGroup::options, "bears may trip and fall"},
+    {"no-falls", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.overrides.falls_enabled = 0; },
+     OptionGroup::options, "bears never fall"},
+    {"fall-rarity", ArgKind::integer, "N", 2, 100,
+     [](Line& l, const Value& v) { set_override(&OptionOverrides::fall_rarity, l, v); }, OptionGroup::options,
+     "one fall in N chances"},
+    {"background", ArgKind::integer, "N", 0, 3,
+     [](Line& l, const Value& v) { set_override(&OptionOverrides::kage_mode, l, v); }, OptionGroup::options,
+     "0 black; 1 desktop; 2 with random shadows; 3 shadows on every step"},
+    {"mouse-mode", ArgKind::integer, "N", 0, 1,
+     [](Line& l, const Value& v) { set_override(&OptionOverrides::mouse_mode, l, v); }, OptionGroup::options,
+     "full-screen saver: 0 mouse movement wakes it, 1 only a click or a key does"},
+    // The display.
+    {"geometry", ArgKind::geometry, "GEOM", 0, 0, [](Line& l, const Value& v) { l.geometry = v.text; },
+     OptionGroup::display, "size and place of the window of its own (WxH+X+Y; 800x600 when left out)"},
+    {"display", ArgKind::text, "NAME", 0, 0, [](Line& l, const Value& v) { l.display = std::string(v.text); },
+     OptionGroup::display, "the X display (else $DISPLAY)"},
+    {"no-shm", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.no_shm = true; }, OptionGroup::display,
+     "present with plain images, never shared memory"},
+    {"fps", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.show_fps = true; }, OptionGroup::display,
+     "draw the frame rate in the bottom-left corner"},
+    {"scale", ArgKind::integer, "N", 0, kMaxDisplayScale,
+     [](Line& l, const Value& v) { l.scale = static_cast<std::int16_t>(v.number); }, OptionGroup::display,
+     "draw each pixel of the bears as N x N; 0 (the default) from the display's Xft.dpi, 96 where unset"},
+    // The recorder.
+    {"record", ArgKind::text, "FILE.gif", 0, 0, [](Line& l, const Value& v) { l.record_file = v.text; },
+     OptionGroup::recorder, "record an animated GIF, without a display"},
+    {"frames", ArgKind::integer, "N", 1, 1000000, [](Line& l, const Value& v) {
+         l.frames = static_cast<std::int32_t>(v.number);
+     },
+     OptionGroup::recorder, "frames to record"},
+    {"size", ArgKind::size, "WxH", 0, 0,
+     [](Line& l, const Value& v) {
+         l.width = v.width;
+         l.height = v.height;
+     },
+     OptionGroup::recorder, "the recording's size"},
+    {"seed", ArgKind::seed, "S", 0, 0, [](Line& l, const Value& v) { l.seed = v.seed; }, OptionGroup::recorder,
+     "the same seed gives the same file (else one from the clock, which is printed)"},
+    {"desktop", ArgKind::text, "PICTURE", 0, 0, [](Line& l, const Value& v) { l.desktop_file = v.text; },
+     OptionGroup::recorder, "a PNG or binary PPM picture standing for the desktop"},
+    {"png-frames", ArgKind::text, "FOLDER", 0, 0, [](Line& l, const Value& v) { l.png_frames = v.text; },
+     OptionGroup::recorder, "also write each frame as a PNG into FOLDER"},
+    // The hacks' usual flags that change nothing here.
+    {"visual", ArgKind::text, "VISUAL", 0, 0, [](Line&, const Value&) {}, OptionGroup::accepted,
+     "accepted and ignored: the window's own visual is used"},
+    {"install", ArgKind::none, "", 0, 0, [](Line&, const Value&) {}, OptionGroup::accepted,
+     "accepted and ignored: the picture needs no colormap of its own"},
+    {"mono", ArgKind::none, "", 0, 0, [](Line&, const Value&) {}, OptionGroup::accepted,
+     "accepted and ignored: the bears are always drawn in colour"},
+    // The program.
+    {"help", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.run = Line::Run::help; }, OptionGroup::program,
+     "this text (also -h)"},
+    {"h", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.run = Line::Run::help; }, OptionGroup::program,
+     ""},
+    {"version", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.run = Line::Run::version; },
+     OptionGroup::program, "the program's version"},
+};
+
+bool is_system_switch(std::string_view a) {
+    return a.size() >= 2 && a[0] == '/' && a.find_first_of("sSpPaAcC", 1) == 1;
+}
+
+// Reads `text` as the row's kind of value; fails with a message naming the
+// option when it is not one.
+Result read_value(const OptionRow& row, std::string_view text, Value& v) {
+    const std::string name = "--" + std::string(row.name);
+    const std::string quoted = "\"" + std::string(text) + "\"";
+    v.text = text;
+    switch (row.arg) {
+        case ArgKind::none: return {};
+        case ArgKind::integer:
+        case ArgKind::microseconds: {
+            auto n = parse_integer(text);
+            if (!n || *n < row.low || *n > row.high)
+                return Result::failure(name + " takes a whole number from " + std::to_string(row.low) + " to " +
+                       std::to_string(row.high) + ", not " + quoted);
+            v.number = row.arg == ArgKind::microseconds ? delay_us_to_tick_interval(static_cast<std::int32_t>(*n))
+                                                        : *n;
+            return {};
+        }
+        case ArgKind::window_id: {
+            auto id = parse_window_id(text);
+            if (!id) return Result::failure("not a window id: " + quoted);
+            v.number = *id;
+            return {};
+        }
+        case ArgKind::geometry:
+            if (!is_geometry(text))
+                return Result::failure(name + " takes WIDTHxHEIGHT+X+Y (a part may be left out; each side from 1 to " +
+                       std::to_string(kMaxDrawingSide) + "), not " + quoted);
+            return {};
+        case ArgKind::size:
+            if (!parse_size(text, v.width, v.height))
+                return Result::failure(name + " takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxDrawingSide) + ", not " +
+                       quoted);
+            return {};
+        case ArgKind::seed: {
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v.seed);
+            if (text.empty() || ec != std::errc{} || end != text.data() + text.size())
+                return Result::failure(name + " takes a whole number from 0 to 18446744073709551615, not " + quoted);
+            return {};
+        }
+        case ArgKind::text:
+            if (text.empty()) return Result::failure(name + " needs a value");
+            return {};
+    }
+    return {};
+}
+
+}  // namespace
+
+std::span<const OptionRow> option_rows() { return kRows; }
+
+const OptionRow* find_option_row(std::string_view name) {
+    for (const OptionRow& r : kRows)
+        if (r.name == name) return &r;
+    return nullptr;
+}
+
+bool is_geometry(std::string_view text) {
+    if (!text.empty() && text[0] == '=') text.remove_prefix(1);
+    bool any = false;
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+        auto w = take_digits(text);
+        if (!w || text.empty() || (text[0] != 'x' && text[0] != 'X')) return false;
+        text.remove_prefix(1);
+        auto h = take_digits(text);
+        if (!h || *w < 1 || *h < 1 || *w > kMaxDrawingSide || *h > kMaxDrawingSide) return false;
+        any = true;
+    }
+    if (!text.empty()) {
+        for (int i = 0; i < 2; ++i) {
+            if (text.empty() || (text[0] != '+' && text[0] != '-')) return false;
+            text.remove_prefix(1);
+            auto offset = take_digits(text);
+            if (!offset || *offset > 32767) return false;
+        }
+        any = true;
+    }
+    return any && text.empty();
+}
+
+HackCommandLine parse_hack_command_line(std::span<const std::string_view> args) {
+    HackCommandLine out;
+    auto fail = [&](std::string message) {
+        out.run = HackCommandLine::Run::error;
+        out.error = std::move(message);
+        return out;
+    };
+
+    std::size_t i = 0;
+
+    // The system's own switches come first: "/s", "/p ID", "/p:ID", "/a ID".
+    if (!args.empty() && !args[0].empty() && args[0][0] == '/') {
+        if (!is_system_switch(args[0])) return fail("unknown switch: " + std::string(args[0]));
+        std::string sw(args[0]);
+        i = 1;
+        std::string handle;
+        if (sw.size() > 3 && (sw[2] == ':' || sw[2] == ' ')) {
+            handle = sw.substr(3);
+            sw.resize(2);
+        } else if (sw.size() == 2 && i < args.size() && !args[i].empty() && args[i][0] != '-') {
+            handle = std::string(args[i]);
+            ++i;
+        } else if (sw.size() != 2) {
+            return fail("unknown switch: " + sw);
+        }
+        if (!handle.empty()) {
+            auto id = parse_window_id(handle);
+            if (!id && handle != "0") return fail("not a window id: " + handle);
+            sw += " " + std::to_string(id ? *id : 0u);
+        }
+        out.system_args = sw;
+        out.run = HackCommandLine::Run::system_switch;
+    }
+
+    for (; i < args.size(); ++i) {
+        std::string_view a = args[i];
+        if (a.size() < 2 || a[0] != '-') return fail("unexpected argument: " + std::string(a));
+        a.remove_prefix(a[1] == '-' ? 2 : 1);
+        std::optional<std::string_view> inline_value;
+        if (auto eq = a.find('='); eq != std::string_view::npos) {
+            inline_value = a.substr(eq + 1);
+            a = a.substr(0, eq);
+        }
+        const OptionRow* row = find_option_row(a);
+        if (!row) return fail("unknown option: " + std::string(args[i]));
+        const std::string name = "--" + std::string(row->name);
+        Value value;
+        if (row->arg == ArgKind::none) {
+            if (inline_value) return fail(name + " takes no value");
+        } else {
+            std::string_view text;
+            if (inline_value)
+                text = *inline_value;
+            else if (i + 1 < args.size())
+                text = args[++i];
+            else
+                return fail(name + " needs a value");
+            if (const Result read = read_value(*row, text, value); !read) return fail(read.reason());
+        }
+        const HackCommandLine::Run before = out.run;
+        row->set(out, value);
+        // Help and version answer at once, whatever follows.
+        if (out.run != before) return out;
+    }
+
+    const bool recorder = !out.record_file.empty() || out.frames != 0 || out.width != 0;
+    if (out.run == HackCommandLine::Run::system_switch) {
+        if (out.window_given || out.root_given || out.target == DrawTarget::window_id || recorder)
+            return fail("a switch such as /s or /p cannot be combined with --window, --root, --window-id or --record");
+        return out;
+    }
+    if (recorder) {
+        if (out.record_file.empty() || out.frames == 0 || out.width == 0)
+            return fail("the recorder needs --record FILE, --frames N and --size WxH");
+        out.run = HackCommandLine::Run::record;
+        return out;
+    }
+    if (!out.desktop_file.empty() || !out.png_frames.empty())
+        return fail("--desktop and --png-frames belong to the recorder (--record)");
+    out.run = HackCommandLine::Run::draw;
+    return out;
+}
+
+bool settings_from_command_line_only(const HackCommandLine& line, const char* xscreensaver_window) {
+    if (line.run != HackCommandLine::Run::draw) return false;
+    return line.target != DrawTarget::own_window || (xscreensaver_window && *xscreensaver_window);
+}
+
+std::string hack_usage(std::string_view program, std::string_view ini_path) {
+    const std::string p(program);
+    std::string out = "usage: " + p + " [options]                 bears in a window of their own\n" +
+                      "       " + p + " --root [options]          in $XSCREENSAVER_WINDOW, else the root window\n" +
+                      "       " + p + " --window-id ID [options]  in the window ID (0x... or decimal)\n" +
+                      "       " + p +
+                      " /s | /p ID | /c | /a      full-screen saver, still preview in ID, settings (none), "
+                      "password (none)\n" +
+                      "       " + p + " --record FILE.gif --frames N --size WxH [--seed S] [--desktop PICTURE]\n" +
+                      "                 [--png-frames FOLDER] [options]   no display: an animated GIF\n";
+    constexpr std::pair<OptionGroup, std::string_view> kHeadings[] = {
+        {OptionGroup::where, "where to draw:"},
+        {OptionGroup::options, "the options, for this run (see below for what they override):"},
+        {OptionGroup::display, "on the display:"},
+        {OptionGroup::recorder, "the recorder:"},
+        {OptionGroup::accepted, "the hacks' usual flags:"},
+        {OptionGroup::program, "and:"},
+    };
+    for (const auto& [group, heading] : kHeadings) {
+        out += "\n" + std::string(heading) + "\n";
+        for (const OptionRow& r : kRows) {
+            if (r.group != group || r.help.empty()) continue;
+            std::string left = "  --" + std::string(r.name);
+            if (!r.value_name.empty()) left += " " + std::string(r.value_name);
+            left.resize(std::max<std::size_t>(left.size() + 1, 24), ' ');
+            std::string help(r.help);
+            if (r.arg == ArgKind::integer && r.high - r.low > 1)
+                help += " (" + std::to_string(r.low) + " to " + std::to_string(r.high) + ")";
+            out += left + help + "\n";
+        }
+    }
+    out += "\nOne dash or two: -count and --count are the same; a value may follow '='.\n\n";
+    return out + settings_sources_text(ini_path);
+}
+
+std::string settings_sources_text(std::string_view ini_path) {
+    return "Run by XScreenSaver (--root, --window-id, or with $XSCREENSAVER_WINDOW set), the options on the\n"
+           "command line are the settings: XScreenSaver's settings give them, and an option left off takes\n"
+           "its default. In a window of its own, with /s or /p and in the recorder, the options come from\n"
+           "the settings file " +
+           std::string(ini_path) +
+           "\n($XDG_CONFIG_HOME/pomuSaver/settings.ini, section [Option]), and those given on the command line\n"
+           "take their place for the run; the file is never written by them.\n";
+}
+
+}  // namespace pomu
