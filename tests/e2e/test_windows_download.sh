@@ -47,6 +47,20 @@ text_says_how() {
     grep -q 'right-click pomusaver.scr and choose "Install"' "$dir/INSTALL.txt" &&
         grep -qF 'C:\Windows\System32' "$dir/INSTALL.txt" && grep -q "pomuSaver $version for Windows" "$dir/INSTALL.txt"
 }
+# What a newcomer needs besides: a folder to keep the file in, getting past
+# the block on downloaded files, the settings' key and how to remove it all.
+text_says_the_rest() {
+    local f="$dir/INSTALL.txt"
+    grep -q 'a folder it can stay in' "$f" && grep -q '"Unblock"' "$f" && grep -q '"Run anyway"' "$f" &&
+        grep -qF 'HKEY_CURRENT_USER\Software\pomuSaver\Option' "$f" &&
+        grep -qF 'reg delete HKCU\Software\pomuSaver /f' "$f" && grep -q "pomuSaver-$version-win64.zip SHA256" "$f"
+}
+# UTF-8 with a byte-order mark, so that Notepad of every Windows version
+# shows the dialog's Japanese labels as they are.
+text_is_marked_utf8() {
+    [ "$(head -c 3 "$dir/INSTALL.txt" | od -An -tx1 | xargs)" = "ef bb bf" ] &&
+        grep -q 'ﾏｳｽ移動でｽｸﾘｰﾝｾｲﾊﾞｰを解除しない' "$dir/INSTALL.txt"
+}
 text_has_crlf() { [ -s "$dir/INSTALL.txt" ] && [ "$(grep -c $'\r$' "$dir/INSTALL.txt")" = "$(wc -l <"$dir/INSTALL.txt")" ]; }
 
 # The version resource: its fixed numbers (file and product) and its texts.
@@ -95,6 +109,9 @@ check "the saver has no debug sections" no_debug_sections
 check "the saver is the build's, stripped" is_the_build_stripped
 check "and smaller than the build's" smaller_than_the_build
 check "INSTALL.txt says how to install it" text_says_how
+check "INSTALL.txt says where to keep it, how to unblock and check it, where the settings are and how to remove it" \
+    text_says_the_rest
+check "INSTALL.txt is UTF-8 with a byte-order mark, the Japanese intact" text_is_marked_utf8
 check "INSTALL.txt has Windows line ends" text_has_crlf
 check "the version resource's numbers are $version.0" fixed_numbers_are_the_version
 check "its FileVersion and ProductVersion texts are $version.0" texts_are_the_version
