@@ -1,26 +1,33 @@
 // The committed Windows icon file (assets/pomusaver.ico, embedded in the .scr
 // by its resource script) holds the program's icon at 16, 32, 48 and 256
-// pixels, each image exactly the built-in pictures: the 16-pixel face, the
-// 32-pixel window icon, the window icon three pixels for every two, and the
-// window icon enlarged 8 times as a PNG. Regenerate it with tools/make_icon
-// when the icon art changes. The readers here are written apart from the
-// writer (the PNG is read back with libpng).
+// pixels, each image exactly its art: the 16-pixel face, the 32-pixel window
+// icon, the window icon three pixels for every two, and the face drawn at
+// 256 pixels, as a PNG of 32-bit pixels with alpha. Regenerate it with
+// tools/make_icon when the icon art changes. The readers here are written
+// apart from the writer (the PNG is read back with libpng).
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "assets/icon_file.h"
 #include "assets/pictures.h"
+#include "tools/icon_file.h"
+#include "tools/png_file.h"
 
-namespace pomu::assets {
+namespace pomu::tools {
 namespace {
+
+using assets::pointer_picture;
+using assets::window_icon;
+using assets::window_icon_16;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -32,20 +39,35 @@ Bytes read_file(const std::string& path) {
 unsigned u16(const Bytes& d, std::size_t at) { return d[at] | (d[at + 1] << 8); }
 std::uint32_t u32(const Bytes& d, std::size_t at) { return u16(d, at) | (u16(d, at + 2) << 16); }
 
-// What a picture shows, pixel by pixel: colour, or transparent.
+// What a picture shows, pixel by pixel: colour and opacity.
 struct Shown {
     int width = 0, height = 0;
     std::vector<Pixel> colour;  // row by row, top-down; 0 where transparent
     std::vector<bool> transparent;
+    std::vector<int> alpha;     // 0 clear to 255 opaque
     bool operator==(const Shown&) const = default;
 };
 
 Shown shown(const Picture& p) {
-    Shown s{p.width, p.height, {}, {}};
+    Shown s{p.width, p.height, {}, {}, {}};
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             s.transparent.push_back(p.transparent_at(x, y));
             s.colour.push_back(p.transparent_at(x, y) ? kBlack : p.pixel_at(x, y));
+            s.alpha.push_back(p.transparent_at(x, y) ? 0 : 255);
+        }
+    return s;
+}
+
+// An icon image with its opacity.
+Shown shown(const IconImage& image) {
+    Shown s = shown(image.picture());
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const auto at = static_cast<std::size_t>(y * s.width + x);
+            s.alpha[at] = image.alpha_at(x, y);
+            s.transparent[at] = s.alpha[at] == 0;
+            if (s.transparent[at]) s.colour[at] = kBlack;
         }
     return s;
 }
@@ -98,14 +120,17 @@ Shown read_bitmap(const Bytes& d, const Entry& e) {
             out.colour.push_back(rgb(d[q + 2], d[q + 1], d[q]));
             const std::uint8_t mask = d[and_bits + stored * and_row + static_cast<std::size_t>(x / 8)];
             out.transparent.push_back((mask >> (7 - x % 8)) & 1);
+            out.alpha.push_back(out.transparent.back() ? 0 : 255);
         }
     }
     return out;
 }
 
-// A PNG read by libpng as RGBA; alpha must be 0 or 255. Width 0 when libpng
-// refuses it.
-Shown read_png(const std::uint8_t* data, std::size_t size) {
+enum class Alpha { clear_or_opaque, any };
+
+// A PNG read by libpng as RGBA; unless `alpha` is any, alpha must be 0 or
+// 255. Width 0 when libpng refuses it.
+Shown read_png(const std::uint8_t* data, std::size_t size, Alpha alpha = Alpha::clear_or_opaque) {
     Shown out;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -117,22 +142,13 @@ Shown read_png(const std::uint8_t* data, std::size_t size) {
     out.height = static_cast<int>(image.height);
     for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
         const bool clear = rgba[i + 3] == 0;
-        EXPECT_TRUE(clear || rgba[i + 3] == 255) << "partial alpha at pixel " << i / 4;
+        if (alpha == Alpha::clear_or_opaque) {
+            EXPECT_TRUE(clear || rgba[i + 3] == 255) << "partial alpha at pixel " << i / 4;
+        }
         out.transparent.push_back(clear);
+        out.alpha.push_back(rgba[i + 3]);
         out.colour.push_back(clear ? kBlack : rgb(rgba[i], rgba[i + 1], rgba[i + 2]));
     }
-    return out;
-}
-
-// `art` enlarged `k` times, each pixel a k x k block.
-Shown enlarged(const Shown& art, int k) {
-    Shown out{art.width * k, art.height * k, {}, {}};
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y / k * art.width + x / k);
-            out.colour.push_back(art.colour[at]);
-            out.transparent.push_back(art.transparent[at]);
-        }
     return out;
 }
 
@@ -145,12 +161,13 @@ Shown three_for_two(const Shown& art) {
         cols.push_back(x);
         if ((x < art.width / 2) == (x % 2 == 0)) cols.push_back(x);
     }
-    Shown out{static_cast<int>(cols.size()), static_cast<int>(cols.size()), {}, {}};
+    Shown out{static_cast<int>(cols.size()), static_cast<int>(cols.size()), {}, {}, {}};
     for (int y : cols)
         for (int x : cols) {
             const std::size_t at = static_cast<std::size_t>(y * art.width + x);
             out.colour.push_back(art.colour[at]);
             out.transparent.push_back(art.transparent[at]);
+            out.alpha.push_back(art.alpha[at]);
         }
     return out;
 }
@@ -160,7 +177,7 @@ bool mirror_symmetric(const Shown& s) {
         for (int x = 0; x < s.width / 2; ++x) {
             const auto a = static_cast<std::size_t>(y * s.width + x);
             const auto b = static_cast<std::size_t>(y * s.width + s.width - 1 - x);
-            if (s.colour[a] != s.colour[b] || s.transparent[a] != s.transparent[b]) return false;
+            if (s.colour[a] != s.colour[b] || s.alpha[a] != s.alpha[b]) return false;
         }
     return true;
 }
@@ -171,7 +188,7 @@ std::string first_difference(const Shown& got, const Shown& want) {
         return std::to_string(got.width) + " x " + std::to_string(got.height) + " instead of " +
                std::to_string(want.width) + " x " + std::to_string(want.height);
     for (std::size_t i = 0; i < want.colour.size(); ++i)
-        if (got.colour[i] != want.colour[i] || got.transparent[i] != want.transparent[i])
+        if (got.colour[i] != want.colour[i] || got.alpha[i] != want.alpha[i])
             return "pixel " + std::to_string(i % static_cast<std::size_t>(want.width)) + "," +
                    std::to_string(i / static_cast<std::size_t>(want.width));
     return "none";
@@ -211,6 +228,11 @@ TEST(AssetsIconFile, CommittedIconDirectoryHoldsFourSizesInRange) {
         } else {
             EXPECT_EQ(e.colours, 0);
             EXPECT_EQ(e.bits, 32);
+            // Windows reads a PNG image of an icon as 32-bit colour with
+            // alpha: 8 bits a channel, colour type 6 (RGBA).
+            ASSERT_GE(e.bytes, 26u);
+            EXPECT_EQ(d[e.offset + 24], 8) << "bit depth";
+            EXPECT_EQ(d[e.offset + 25], 6) << "colour type";
         }
     }
     EXPECT_EQ(end_of_previous, d.size()) << "bytes after the last image";
@@ -229,7 +251,8 @@ TEST(AssetsIconFile, CommittedIconImagesAreTheBuiltInPictures) {
         {"16: the face redrawn small", read_bitmap(d, entries[0]), shown(window_icon_16())},
         {"32: the window icon", read_bitmap(d, entries[1]), art},
         {"48: three pixels for every two", read_bitmap(d, entries[2]), three_for_two(art)},
-        {"256: enlarged 8 times", read_png(d.data() + entries[3].offset, entries[3].bytes), enlarged(art, 8)},
+        {"256: the face drawn at 256", read_png(d.data() + entries[3].offset, entries[3].bytes, Alpha::any),
+         shown(window_icon_256())},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(c.got == c.want) << c.name << ": first difference at " << first_difference(c.got, c.want);
@@ -237,6 +260,70 @@ TEST(AssetsIconFile, CommittedIconImagesAreTheBuiltInPictures) {
         EXPECT_TRUE(mirror_symmetric(c.got)) << c.name;
     }
     EXPECT_EQ(d, encode_icon(window_icon_images())) << "regenerate with: make_icon assets/pomusaver.ico";
+}
+
+// The 256-pixel face is the 32-pixel one drawn at that size with smooth
+// edges: over each 8 x 8 block it is at least half opaque exactly where the
+// small icon is opaque, wholly clear where the small icon is clear all round,
+// shows the small icon's colour (or nothing) on a quarter of the block at
+// least, and has no colour but the small icon's and steps between two of them.
+TEST(AssetsIconFile, LargeFaceIsTheWindowIconDrawnSmooth) {
+    const IconImage& large = window_icon_256();
+    ASSERT_EQ(large.size, 256);
+    const Shown big = shown(large);
+    const Shown small = shown(window_icon());
+    auto at = [](const Shown& s, int x, int y) { return static_cast<std::size_t>(y * s.width + x); };
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 32; ++c) {
+            SCOPED_TRACE("the block of pixel " + std::to_string(c) + "," + std::to_string(r));
+            const bool clear = small.transparent[at(small, c, r)];
+            bool clear_all_round = true;
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc)
+                    if (c + dc >= 0 && c + dc < 32 && r + dr >= 0 && r + dr < 32)
+                        clear_all_round = clear_all_round && small.transparent[at(small, c + dc, r + dr)];
+            int opacity = 0, same = 0, opaque = 0;
+            for (int y = 8 * r; y < 8 * r + 8; ++y)
+                for (int x = 8 * c; x < 8 * c + 8; ++x) {
+                    const std::size_t i = at(big, x, y);
+                    opacity += big.alpha[i];
+                    opaque += big.alpha[i] > 0;
+                    if (clear ? big.transparent[i] : !big.transparent[i] && big.colour[i] == small.colour[at(small, c, r)])
+                        ++same;
+                }
+            EXPECT_EQ(opacity >= 64 * 255 / 2, !clear) << "mean opacity " << opacity / 64;
+            if (clear_all_round) {
+                EXPECT_EQ(opaque, 0);
+            }
+            EXPECT_GE(same, 16) << "pixels of the small icon's colour";
+        }
+
+    std::vector<Pixel> colours;
+    for (std::size_t i = 0; i < small.colour.size(); ++i)
+        if (!small.transparent[i] && std::find(colours.begin(), colours.end(), small.colour[i]) == colours.end())
+            colours.push_back(small.colour[i]);
+    // On the line from a to b, to a step of 1/255.
+    auto between = [](Pixel p, Pixel a, Pixel b) {
+        auto channel = [](Pixel v, int shift) { return static_cast<int>((v >> shift) & 0xFF); };
+        for (int k = 0; k <= 255; ++k) {
+            bool near = true;
+            for (int shift : {16, 8, 0}) {
+                const int want = channel(a, shift) * 255 + (channel(b, shift) - channel(a, shift)) * k;
+                near = near && std::abs(channel(p, shift) * 255 - want) <= 255;
+            }
+            if (near) return true;
+        }
+        return false;
+    };
+    std::vector<Pixel> checked;
+    for (std::size_t i = 0; i < big.colour.size(); ++i) {
+        if (big.transparent[i] || std::find(checked.begin(), checked.end(), big.colour[i]) != checked.end()) continue;
+        checked.push_back(big.colour[i]);
+        bool found = false;
+        for (Pixel a : colours)
+            for (Pixel b : colours) found = found || between(big.colour[i], a, b);
+        EXPECT_TRUE(found) << "pixel " << i % 256 << "," << i / 256 << " has a colour of its own";
+    }
 }
 
 TEST(AssetsIconFile, SmallFaceUsesTheWindowIconsColours) {
@@ -323,6 +410,69 @@ TEST(AssetsIconFile, PngsReadBackThroughLibpng) {
     EXPECT_TRUE(encode_png(none).empty()) << "an empty picture";
 }
 
+// The tools' PNG writer: both layouts read back through libpng as they were
+// given, alpha included; the palette layout says so in its header.
+TEST(AssetsIconFile, PngWriterLayoutsReadBackThroughLibpng) {
+    auto image = [](int w, int h, auto colour_of) {
+        RgbaImage out{w, h, {}};
+        for (int i = 0; i < w * h; ++i) {
+            const std::array<std::uint8_t, 4> c = colour_of(i);
+            out.rgba.insert(out.rgba.end(), c.begin(), c.end());
+        }
+        return out;
+    };
+    const RgbaImage opaque = image(5, 3, [](int i) {
+        return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(i % 3 * 100), 20, 30, 255};
+    });
+    const RgbaImage translucent = image(4, 4, [](int i) {
+        return std::array<std::uint8_t, 4>{0, 0, 0, static_cast<std::uint8_t>(i * 17)};
+    });
+    const RgbaImage many = image(17, 17, [](int i) {
+        return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 256), 0, 255};
+    });
+    struct Case {
+        const char* name;
+        const RgbaImage& image;
+        PngLayout layout;
+        int colour_type;  // 0: refused
+    };
+    const Case cases[] = {
+        {"opaque, RGBA", opaque, PngLayout::rgba, 6},
+        {"opaque, palette", opaque, PngLayout::palette, 3},
+        {"sixteen alphas, RGBA", translucent, PngLayout::rgba, 6},
+        {"sixteen alphas, palette", translucent, PngLayout::palette, 3},
+        {"289 colours, RGBA", many, PngLayout::rgba, 6},
+        {"289 colours cannot be a palette", many, PngLayout::palette, 0},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const Bytes png = encode_png(c.image, c.layout, error);
+        if (c.colour_type == 0) {
+            EXPECT_TRUE(png.empty()) << c.name;
+            EXPECT_FALSE(error.empty()) << c.name;
+            continue;
+        }
+        ASSERT_GE(png.size(), 26u) << c.name << ": " << error;
+        EXPECT_EQ(png[25], c.colour_type) << c.name;
+        const Shown got = read_png(png.data(), png.size(), Alpha::any);
+        Shown want{c.image.width, c.image.height, {}, {}, {}};
+        for (std::size_t i = 0; i < c.image.rgba.size(); i += 4) {
+            const int a = c.image.rgba[i + 3];
+            want.transparent.push_back(a == 0);
+            want.alpha.push_back(a);
+            want.colour.push_back(a == 0 ? kBlack : rgb(c.image.rgba[i], c.image.rgba[i + 1], c.image.rgba[i + 2]));
+        }
+        EXPECT_TRUE(got == want) << c.name << ": first difference at " << first_difference(got, want);
+    }
+    std::string error;
+    EXPECT_TRUE(encode_png(RgbaImage{}, PngLayout::rgba, error).empty()) << "an empty picture";
+    RgbaImage short_of_bytes = opaque;
+    short_of_bytes.rgba.pop_back();
+    error.clear();
+    EXPECT_TRUE(encode_png(short_of_bytes, PngLayout::rgba, error).empty()) << "bytes that do not match the size";
+    EXPECT_FALSE(error.empty());
+}
+
 TEST(AssetsIconFile, TheWriterRefusesPicturesAnIconCannotHold) {
     const std::vector<Pixel> grey = {rgb(128, 128, 128)};
     const std::vector<Pixel> odd = {rgb(1, 2, 3)};
@@ -365,6 +515,16 @@ TEST(AssetsIconFile, TheWriterRefusesPicturesAnIconCannotHold) {
     files.back().images.push_back(icon_image(fine, 40, IconFormat::bitmap_4bit));
     files.push_back({"a PNG larger than 256", {}, false});
     files.back().images.push_back(icon_image(big, 300, IconFormat::png));
+    // The mask of a bitmap holds clear or opaque, nothing between.
+    for (const std::uint8_t one : {std::uint8_t{0}, std::uint8_t{128}}) {
+        files.push_back({one == 0 ? "a bitmap with a clear pixel of its opacity" : "a bitmap with partial opacity",
+                         {}, one == 0});
+        files.back().images.push_back(icon_image(fine, 32, IconFormat::bitmap_4bit));
+        files.back().images.back().alpha.assign(32 * 32, 255);
+        files.back().images.back().alpha[5] = one;
+    }
+    files.push_back({"the large face as a PNG", {}, true});
+    files.back().images.push_back(window_icon_256());
     files.push_back({"a PNG may use any colour", {}, true});
     files.back().images.push_back(icon_image(Picture{"j", 30, 30, odd, std::span(zeros).first(900)}, 30, IconFormat::png));
     for (const auto& f : files) EXPECT_EQ(!encode_icon(f.images).empty(), f.ok) << f.name;

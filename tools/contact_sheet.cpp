@@ -1,9 +1,11 @@
 // Writes the contact sheet of the built-in pictures (docs/sprites.png): the
 // twelve frames at 1x and at 4x with their numbers, the two dialog pictures
-// and the window icon's two faces (32 and 16 pixels), each at 1x and 4x.
+// and the window icon's two faces (32 and 16 pixels), each at 1x and 4x, and
+// the face drawn at 256 pixels for the icon file, at 1x.
 //   contact_sheet <output.png>
-// The PNG writer is our own and deterministic (same pictures, same bytes), so
-// a test can compare the committed sheet with a fresh one byte for byte.
+// The PNG writer gives the same bytes for the same pictures (with the same
+// libpng), so a test can compare the committed sheet with a fresh one byte
+// for byte.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "assets/pictures.h"
+#include "tools/icon_file.h"
+#include "tools/png_file.h"
 
 namespace {
 
@@ -56,6 +60,23 @@ void draw(Canvas& c, const assets::Picture& p, std::int32_t sx, std::int32_t sy,
                 }
 }
 
+// An icon image at 1x, over the checkerboard by its opacity.
+void draw_blended(Canvas& c, const pomu::tools::IconImage& image, std::int32_t x0, std::int32_t y0) {
+    const assets::Picture p = image.picture();
+    for (std::int32_t y = 0; y < image.size; ++y)
+        for (std::int32_t x = 0; x < image.size; ++x) {
+            const std::int32_t X = x0 + x, Y = y0 + y;
+            const Pixel under = ((X / 4 + Y / 4) % 2) ? kCheckA : kCheckB;
+            const int a = image.alpha_at(x, y);
+            const Pixel over = a == 0 ? under : p.pixel_at(x, y);
+            auto mix = [&](int shift) {
+                const int f = static_cast<int>((over >> shift) & 0xFF), b = static_cast<int>((under >> shift) & 0xFF);
+                return (f * a + b * (255 - a) + 127) / 255;
+            };
+            c.set(X, Y, rgb(mix(16), mix(8), mix(0)));
+        }
+}
+
 // A 3 x 5 font: digits, and the few letters the captions use.
 const std::map<char, std::array<const char*, 5>> kFont = {
     {'0', {"###", "#.#", "#.#", "#.#", "###"}}, {'1', {".#.", "##.", ".#.", ".#.", "###"}},
@@ -81,136 +102,14 @@ void text(Canvas& c, const std::string& s, std::int32_t x, std::int32_t y, std::
     }
 }
 
-// --- PNG: 8-bit palette image, deflated with fixed Huffman codes and runs.
-
-std::uint32_t crc32(const std::uint8_t* data, std::size_t n, std::uint32_t crc = 0) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (std::size_t i = 0; i < n; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
-struct BitWriter {
-    std::vector<std::uint8_t> out;
-    std::uint32_t acc = 0;
-    int count = 0;
-    void bits(std::uint32_t value, int n) {  // least significant bit first
-        for (int i = 0; i < n; ++i) {
-            acc |= ((value >> i) & 1u) << count;
-            if (++count == 8) {
-                out.push_back(static_cast<std::uint8_t>(acc));
-                acc = 0;
-                count = 0;
-            }
-        }
-    }
-    void huffman(std::uint32_t code, int n) {  // Huffman codes go most significant bit first
-        for (int i = n - 1; i >= 0; --i) bits((code >> i) & 1u, 1);
-    }
-    void flush() {
-        if (count) out.push_back(static_cast<std::uint8_t>(acc));
-        acc = 0;
-        count = 0;
-    }
-};
-
-void literal_length(BitWriter& w, int v) {
-    if (v < 144) w.huffman(0x30 + static_cast<std::uint32_t>(v), 8);
-    else if (v < 256) w.huffman(0x190 + static_cast<std::uint32_t>(v - 144), 9);
-    else if (v < 280) w.huffman(static_cast<std::uint32_t>(v - 256), 7);
-    else w.huffman(0xC0 + static_cast<std::uint32_t>(v - 280), 8);
-}
-
-// One fixed-Huffman block; repeats of the previous byte become matches at
-// distance 1, which is what flat pixel art (and its Up-filtered rows) is.
-std::vector<std::uint8_t> deflate(const std::vector<std::uint8_t>& data) {
-    static const int kBase[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27,
-                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-    static const int kExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    BitWriter w;
-    w.bits(1, 1);  // last block
-    w.bits(1, 2);  // fixed codes
-    std::size_t i = 0;
-    while (i < data.size()) {
-        std::size_t run = 0;
-        if (i > 0)
-            while (run < 258 && i + run < data.size() && data[i + run] == data[i - 1]) ++run;
-        if (run >= 3) {
-            int code = 28;
-            while (kBase[code] > static_cast<int>(run)) --code;
-            literal_length(w, 257 + code);
-            w.bits(static_cast<std::uint32_t>(static_cast<int>(run) - kBase[code]), kExtra[code]);
-            w.huffman(0, 5);  // distance code 0: distance 1
-            i += run;
-        } else {
-            literal_length(w, data[i]);
-            ++i;
-        }
-    }
-    literal_length(w, 256);
-    w.flush();
-    std::uint32_t a = 1, b = 0;
-    for (std::uint8_t v : data) {
-        a = (a + v) % 65521;
-        b = (b + a) % 65521;
-    }
-    std::vector<std::uint8_t> z = {0x78, 0x01};
-    z.insert(z.end(), w.out.begin(), w.out.end());
-    const std::uint32_t adler = (b << 16) | a;
-    for (int s = 24; s >= 0; s -= 8) z.push_back(static_cast<std::uint8_t>(adler >> s));
-    return z;
-}
-
-void chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& body) {
-    const auto n = static_cast<std::uint32_t>(body.size());
-    for (int s = 24; s >= 0; s -= 8) png.push_back(static_cast<std::uint8_t>(n >> s));
-    std::vector<std::uint8_t> typed(type, type + 4);
-    typed.insert(typed.end(), body.begin(), body.end());
-    png.insert(png.end(), typed.begin(), typed.end());
-    const std::uint32_t crc = crc32(typed.data(), typed.size());
-    for (int s = 24; s >= 0; s -= 8) png.push_back(static_cast<std::uint8_t>(crc >> s));
-}
-
-std::vector<std::uint8_t> encode_png(const Canvas& c) {
-    std::map<Pixel, std::uint8_t> index;
-    std::vector<Pixel> palette;
+// The canvas as an opaque picture for the PNG writer.
+pomu::tools::RgbaImage rgba_of(const Canvas& c) {
+    pomu::tools::RgbaImage image{c.w, c.h, {}};
+    image.rgba.reserve(c.px.size() * 4);
     for (Pixel p : c.px)
-        if (index.emplace(p, static_cast<std::uint8_t>(palette.size())).second) {
-            palette.push_back(p);
-            if (palette.size() > 256) return {};
-        }
-    std::vector<std::uint8_t> raw;
-    raw.reserve(static_cast<std::size_t>((c.w + 1) * c.h));
-    std::vector<std::uint8_t> above(static_cast<std::size_t>(c.w), 0);
-    for (std::int32_t y = 0; y < c.h; ++y) {
-        raw.push_back(2);  // filter Up
-        for (std::int32_t x = 0; x < c.w; ++x) {
-            const std::uint8_t v = index[c.px[static_cast<std::size_t>(y * c.w + x)]];
-            raw.push_back(static_cast<std::uint8_t>(v - above[static_cast<std::size_t>(x)]));
-            above[static_cast<std::size_t>(x)] = v;
-        }
-    }
-    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<std::uint8_t> ihdr;
-    for (std::uint32_t v : {static_cast<std::uint32_t>(c.w), static_cast<std::uint32_t>(c.h)})
-        for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<std::uint8_t>(v >> s));
-    ihdr.insert(ihdr.end(), {8, 3, 0, 0, 0});  // 8-bit palette, no interlace
-    chunk(png, "IHDR", ihdr);
-    std::vector<std::uint8_t> plte;
-    for (Pixel p : palette) plte.insert(plte.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)});
-    chunk(png, "PLTE", plte);
-    chunk(png, "IDAT", deflate(raw));
-    chunk(png, "IEND", {});
-    return png;
+        image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                             static_cast<std::uint8_t>(p), 255});
+    return image;
 }
 
 }  // namespace
@@ -228,7 +127,8 @@ int main(int argc, char** argv) {
     const std::int32_t width4 = 4 * (4 * F) + 3 * gap;    // four 4x frames a row
     const std::int32_t width = margin * 2 + std::max(width1, width4);
     const std::int32_t row4 = label + 4 * F + gap;
-    const std::int32_t small = label + 4 * 49 + gap;
+    const std::int32_t large = pomu::tools::window_icon_256().size;
+    const std::int32_t small = label + std::max(4 * 49, large) + gap;
     const std::int32_t height = margin + (label + F + gap * 2) + 3 * row4 + small + margin;
     Canvas c(width, height);
 
@@ -259,10 +159,13 @@ int main(int argc, char** argv) {
         draw(c, *pic, 0, 0, pic->width, pic->height, x + pic->width + gap, y + label, 4);
         x += pic->width * 5 + gap * 3;
     }
+    text(c, "ICON 256", x, y, 3);
+    draw_blended(c, pomu::tools::window_icon_256(), x, y + label);
 
-    const auto png = encode_png(c);
+    std::string error;
+    const auto png = pomu::tools::encode_png(rgba_of(c), pomu::tools::PngLayout::palette, error);
     if (png.empty()) {
-        std::fprintf(stderr, "contact_sheet: more than 256 colours\n");
+        std::fprintf(stderr, "contact_sheet: %s\n", error.c_str());
         return 1;
     }
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);

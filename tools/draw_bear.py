@@ -8,7 +8,7 @@ overwrites hand edits, so once a pixel has been fixed by hand, fix the shapes
 here too (or stop regenerating that picture).
 
     python3 tools/draw_bear.py            # writes assets/*.xpm, assets/frames/*.xpm
-    python3 tools/draw_bear.py --check    # prints each frame's extent
+    python3 tools/draw_bear.py --check    # prints each frame's extent, checks the icon's shapes
 
 Every picture is drawn from parts (ellipses and tapered capsules) painted back
 to front: each part gets a tan fill and a dark-brown rim, so a limb in front
@@ -82,6 +82,70 @@ class Capsule:
         n = math.sqrt(self.len2)
         nx, ny = -self.dy / n, self.dx / n
         return (px + nx * v * r, py + ny * v * r)
+
+
+class RoundRect:
+    """A rectangle from (x0, y0) to (x1, y1) with corners rounded by r."""
+
+    def __init__(self, x0, y0, x1, y1, r):
+        self.x0, self.y0, self.x1, self.y1, self.r = x0, y0, x1, y1, r
+
+    def inside(self, x, y):
+        cx = min(max(x, self.x0 + self.r), self.x1 - self.r)
+        cy = min(max(y, self.y0 + self.r), self.y1 - self.r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= self.r * self.r
+
+    def bounds(self):
+        return (self.x0, self.y0, self.x1, self.y1)
+
+
+class Arc:
+    """A stroke `width` wide along the circle of radius R round (cx, cy), from
+    angle a0 to a1 (radians, y down), with round ends."""
+
+    def __init__(self, cx, cy, R, a0, a1, width):
+        self.cx, self.cy, self.R, self.a0, self.a1, self.hw = cx, cy, R, a0, a1, width / 2
+        self.ends = [(cx + R * math.cos(a), cy + R * math.sin(a)) for a in (a0, a1)]
+
+    def inside(self, x, y):
+        if self.a0 <= math.atan2(y - self.cy, x - self.cx) <= self.a1:
+            return abs(math.hypot(x - self.cx, y - self.cy) - self.R) <= self.hw
+        return any((x - ex) ** 2 + (y - ey) ** 2 <= self.hw ** 2 for ex, ey in self.ends)
+
+    def bounds(self):
+        m = self.R + self.hw
+        return (self.cx - m, self.cy - m, self.cx + m, self.cy + m)
+
+
+class RoundPolygon:
+    """A convex polygon (corners listed clockwise on the screen) grown by r,
+    which rounds its corners."""
+
+    def __init__(self, points, r):
+        self.points, self.r = points, r
+
+    def inside(self, x, y):
+        within, nearest = True, float("inf")
+        for (x1, y1), (x2, y2) in zip(self.points, self.points[1:] + self.points[:1]):
+            ex, ey = x2 - x1, y2 - y1
+            if ex * (y - y1) - ey * (x - x1) < 0:
+                within = False
+            t = min(1.0, max(0.0, ((x - x1) * ex + (y - y1) * ey) / (ex * ex + ey * ey)))
+            nearest = min(nearest, math.hypot(x - x1 - t * ex, y - y1 - t * ey))
+        return within or nearest <= self.r
+
+    def bounds(self):
+        xs = [p[0] for p in self.points]
+        ys = [p[1] for p in self.points]
+        return (min(xs) - self.r, min(ys) - self.r, max(xs) + self.r, max(ys) + self.r)
+
+
+def bounds(shape):
+    """The box (x0, y0, x1, y1) a shape lies in."""
+    if isinstance(shape, Ellipse):
+        m = max(shape.rx, shape.ry)
+        return (shape.cx - m, shape.cy - m, shape.cx + m, shape.cy + m)
+    return shape.bounds()
 
 
 class Part:
@@ -671,7 +735,8 @@ def frames():
 # Output.
 
 def xpm(name, w, h, colours, rows, comment):
-    lines = ["/* XPM */", "/* %s */" % comment, "static char *%s[] = {" % name,
+    comments = [comment] if isinstance(comment, str) else comment
+    lines = ["/* XPM */"] + ["/* %s */" % c for c in comments] + ["static char *%s[] = {" % name,
              "/* columns rows colours chars-per-pixel */",
              '"%d %d %d 1 ",' % (w, h, len(colours))]
     for ch, value in colours:
@@ -775,6 +840,134 @@ def draw_icon():
     return ["".join(row) for row in g]
 
 
+# The window icon's colours, by their characters in assets/window_icon.xpm.
+ICON_COLOURS = [("#", "#000000"), ("w", "#FFFFFF"), ("g", "#808080"), ("s", "#C0C0C0"),
+                ("r", "#FF0000"), ("d", "#800000")]
+# Where two of them meet, a pixel of the large icon takes one of three steps
+# between them (a quarter, a half, three quarters of the way from the first
+# to the second), each with a capital letter of its own.
+ICON_EDGES = [("#", "w", "ABC"), ("#", "g", "DEF"), ("#", "s", "GHI"), ("g", "w", "JKL"),
+              ("s", "w", "MNO"), ("#", "d", "PQR"), ("d", "r", "STU")]
+# The opacity of a pixel of the large icon: the sixteenths of it that the
+# face covers, '.' none, '1' to 'f' one to fifteen, '#' all.
+OPACITY_CHARS = ".123456789abcdef#"
+LARGE_ICON = 256
+LARGE_ICON_SAMPLES = 4  # a pixel is sampled 4 x 4 times
+
+
+def icon_face():
+    """The window icon's face as shapes, back to front, in the coordinates of
+    the 32 x 32 icon (a pixel is a unit square, y down): sampled at the pixel
+    centres they give the icon exactly (main checks this), and drawn larger
+    they give the same face with smooth edges. The left half is given; the
+    right half is its mirror image about x = 16."""
+    K, W, G, S, R, D = "#", "w", "g", "s", "r", "d"
+    shapes = []
+    for cx in (6.0, 26.0):  # the ears, as draw_icon draws them
+        for radius, colour in ((5.6, K), (4.6, S), (3.8, W), (2.6, G), (1.5, K)):
+            shapes.append((Ellipse(cx, 6.5, radius, radius), colour))
+    shapes.append((Ellipse(16.0, 17.5, 14.4, 13.9), K))
+    shapes.append((Ellipse(16.0, 17.5, 13.3, 12.8), W))
+    for side in (1, -1):
+        def mx(x):
+            return 16 + side * (x - 16)
+        eye = mx(11)
+        # The brow: an arch one pixel wide over the eye.
+        half = math.radians(43.6)
+        shapes.append((Arc(eye, 11.125, 3.625, -math.pi / 2 - half, -math.pi / 2 + half, 1.0), K))
+        # The eye: a rounded square outlined in black, the grey iris touching
+        # its sides, the black pupil.
+        shapes.append((RoundRect(eye - 3, 10, eye + 3, 18, 2.0), K))
+        shapes.append((RoundRect(eye - 2, 11, eye + 2, 17, 1.0), W))
+        shapes.append((Ellipse(eye, 14, 2.0, 2.0), G))
+        shapes.append((Ellipse(eye, 14, 1.05, 1.05), K))
+        # Three whisker dots beside the muzzle.
+        for (x, y) in ((6.5, 19.5), (8.5, 20.5), (6.5, 21.5)):
+            shapes.append((Ellipse(mx(x), y, 0.55, 0.55), K))
+    # The nose, a rounded triangle, and the line down to the mouth.
+    shapes.append((RoundPolygon([(13.5, 18.5), (18.5, 18.5), (16, 20.55)], 0.5), K))
+    shapes.append((RoundRect(15, 19, 17, 22.3, 0.3), K))
+    # The open mouth: black edge, dark red inside, the red tongue.
+    shapes.append((Ellipse(16, 25.7, 5.8, 4.3), K))
+    shapes.append((Ellipse(16, 25.8, 4.9, 3.3), D))
+    shapes.append((Ellipse(16, 26.0, 4.1, 2.2), R))
+    return shapes
+
+
+def sample_face(shapes, n):
+    """The face sampled on an n x n grid over the icon: the character of the
+    last shape at each sample's centre, '.' outside them all. The right half
+    mirrors the left, so the face stays symmetric to the pixel."""
+    unit = n / 32.0
+    grid = [["."] * n for _ in range(n)]
+    for shape, colour in shapes:
+        x0, y0, x1, y1 = bounds(shape)
+        for row in range(max(0, int(y0 * unit) - 1), min(n, int(y1 * unit) + 2)):
+            y = (row + 0.5) / unit
+            line = grid[row]
+            for col in range(max(0, int(x0 * unit) - 1), min(n // 2, int(x1 * unit) + 2)):
+                if shape.inside((col + 0.5) / unit, y):
+                    line[col] = colour
+    for line in grid:
+        line[n // 2:] = line[:n // 2][::-1]
+    return grid
+
+
+def rgb_of(value):
+    return tuple(int(value[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def icon_large_palette():
+    """The large icon's colours: the window icon's, then the steps between
+    two of them, as (char, "#RRGGBB"). A step that is already a colour of
+    the list (half way from black to white is the icon's grey) keeps that
+    colour's character."""
+    rgb = {ch: rgb_of(v) for ch, v in ICON_COLOURS}
+    palette = [(".", "None")] + ICON_COLOURS
+    for a, b, steps in ICON_EDGES:
+        for k, ch in enumerate(steps, 1):
+            mix = "#%02X%02X%02X" % tuple(int(math.floor(p + (q - p) * k / 4 + 0.5)) for p, q in zip(rgb[a], rgb[b]))
+            if all(value != mix for _, value in palette):
+                palette.append((ch, mix))
+    return palette
+
+
+def draw_icon_large():
+    """The face at 256 x 256: (colour rows, opacity rows). Each pixel's colour
+    is the palette colour nearest to the mean of the samples inside the face;
+    its opacity, the share of its samples inside."""
+    n = LARGE_ICON * LARGE_ICON_SAMPLES
+    grid = sample_face(icon_face(), n)
+    palette = [(ch, rgb_of(v)) for ch, v in icon_large_palette() if v != "None"]
+    rgb = dict(palette)
+    colour_rows, opacity_rows = [], []
+    for y in range(LARGE_ICON):
+        colours, opacities = [], []
+        for x in range(LARGE_ICON):
+            inside = [grid[y * LARGE_ICON_SAMPLES + dy][x * LARGE_ICON_SAMPLES + dx]
+                      for dy in range(LARGE_ICON_SAMPLES) for dx in range(LARGE_ICON_SAMPLES)]
+            inside = [ch for ch in inside if ch != "."]
+            opacities.append(OPACITY_CHARS[len(inside)])
+            if not inside:
+                colours.append(".")
+                continue
+            mean = [sum(rgb[ch][i] for ch in inside) / len(inside) for i in range(3)]
+            colours.append(min(palette, key=lambda e: sum((e[1][i] - mean[i]) ** 2 for i in range(3)))[0])
+        colour_rows.append("".join(colours))
+        opacity_rows.append("".join(opacities))
+    return colour_rows, opacity_rows
+
+
+def check_icon_face():
+    """The shapes of the large face, sampled at the centres of the 32 x 32
+    icon's pixels, must give the icon itself; else they drew another face."""
+    grid = sample_face(icon_face(), 32)
+    small = draw_icon()
+    wrong = [(c, r) for r in range(32) for c in range(32) if grid[r][c] != small[r][c]]
+    if wrong:
+        raise SystemExit("the large icon's shapes differ from the 32 x 32 icon at %s" % wrong[:10])
+
+
 def write(name, w, h, colours, rows, comment, symbol=None):
     with open(os.path.join(ASSETS, name + ".xpm"), "w") as fh:
         fh.write(xpm(symbol or name, w, h, colours, rows, comment))
@@ -802,6 +995,8 @@ def main():
     for f in sorted(frames()):
         cells[f] = draw_cell(f)
         print("frame", f, extent(cells[f]))
+    check_icon_face()
+    print("the large icon's shapes give the 32 x 32 icon")
     if check:
         return
     # The sheets are kept a frame to a file, 85 characters a row, so that
@@ -837,6 +1032,16 @@ def main():
           [(".", "None"), ("#", "#000000"), ("w", "#FFFFFF"), ("g", "#808080"), ("s", "#C0C0C0"),
            ("r", "#FF0000"), ("d", "#800000")],
           draw_icon(), "a white bear's face; the corners outside the round head are transparent")
+    colour_rows, opacity_rows = draw_icon_large()
+    write("window_icon_256", LARGE_ICON, LARGE_ICON, icon_large_palette(), colour_rows,
+          ["the window icon's face drawn at 256 x 256 from the same shapes, for the icon file's",
+           "largest image; A to U are the steps where two colours meet, '.' is where",
+           "window_icon_256_alpha.xpm says the face covers nothing"])
+    write("window_icon_256_alpha", LARGE_ICON, LARGE_ICON,
+          [(ch, "#%02X%02X%02X" % ((255 - int(math.floor(255 * k / 16 + 0.5)),) * 3))
+           for k, ch in enumerate(OPACITY_CHARS)], opacity_rows,
+          ["the opacity of window_icon_256.xpm: how much of each pixel the face covers, in",
+           "sixteenths ('.' none, '1' to 'f', '#' all), drawn as grey (opacity 255 minus the grey level)"])
     write("pointer_picture", 32, 32, [(".", "None")], ["." * 32] * 32,
           "the saver window's mouse pointer: every pixel transparent, so it draws nothing")
     write("background_design", 30, 30, [("#", "#000000")], ["#" * 30] * 30,
