@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/bench_scene.h"
+#include "bench/support/bench_scene.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/bench_scene.h"
+#include "bench/support/bench_scene.h"
 
 namespace {
 

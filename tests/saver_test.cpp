@@ -52,7 +52,11 @@ struct RunningSaver {
 };
 
 // The platform calls of the set-up, the scene's snapshot and first picture
-// included: the order is the behaviour.
+// included: the order is the behaviour. A Windows host relies on it: the
+// cursor is trapped before Form1 exists, Form1 takes the focus while it is
+// still off-screen (nothing flashes), the desktop is read while Form1 is
+// hidden (the snapshot shows the desktop, not the saver), and Form1 is shown
+// top-most only once the first picture is in its framebuffer.
 TEST(SaverStart, SetUpAndStartRunInTheirOrder) {
     FakePlatform fake;
     Module1 m;

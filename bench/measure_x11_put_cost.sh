@@ -4,19 +4,19 @@
 # Xvfb at 1920 x 1080, and the server's CPU seconds per 10 s are printed for
 # each shape, the same pixels a tick cut into more or fewer rectangles and
 # so more or fewer rows. Not a test: it prints the figures.
-#   tests/e2e/measure_x11_put_cost.sh [SECONDS] [ROUNDS]
+#   bench/measure_x11_put_cost.sh [SECONDS] [ROUNDS]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-export POMU_SOURCE_DIR=${POMU_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
+export POMU_SOURCE_DIR=${POMU_SOURCE_DIR:-$(cd "$here/.." && pwd)}
 export POMU_BUILD_DIR=${POMU_BUILD_DIR:-$POMU_SOURCE_DIR/build/linux}
 SECONDS_MEASURED=${1:-6}
 ROUNDS=${2:-2}
 export POMU_E2E_OUT=${POMU_E2E_OUT:-$POMU_BUILD_DIR/e2e-out}
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
-. "$POMU_SOURCE_DIR/tests/e2e/lib/cpu.sh"
+. "$POMU_SOURCE_DIR/bench/cpu.sh"
 e2e_init measure_x11_put_cost
 client="$E2E_OUT/put_cost"
-c++ -O2 -o "$client" "$here/x11/put_cost.cpp" -lX11 -lXext || exit 1
+c++ -O2 -o "$client" "$here/put_cost.cpp" -lX11 -lXext || exit 1
 
 # COUNT W H LAYOUT: one put of a pixel, then about 57,000 pixels a tick
 # (what 15 bears' rectangles hold) as 1 to 52 rectangles, from packed rows

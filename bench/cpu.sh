@@ -1,5 +1,5 @@
 # CPU time of a program and of its X server, for the measuring scripts
-# (tests/e2e/measure_*.sh); sourced after common.sh, in a script that has
+# (bench/measure_*.sh); sourced after common.sh, in a script that has
 # set SECONDS_MEASURED.
 
 # CPU time of a process so far, in nanoseconds: the time its threads spent

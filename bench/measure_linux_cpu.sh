@@ -3,14 +3,14 @@
 # the same for Debian's desktop penguins (fifteen sprites walking over the
 # desktop), side by side in one run under Xvfb at 1920 x 1080 with a frame
 # every 20 ms. Not a test: it prints the figures.
-#   tests/e2e/measure_linux_cpu.sh [BUILD_DIR] [SECONDS] [BEARS] [ROUNDS]
+#   bench/measure_linux_cpu.sh [BUILD_DIR] [SECONDS] [BEARS] [ROUNDS]
 # BUILD_DIR defaults to build/linux, SECONDS to 10, BEARS to 15 (as many as
 # the peer's sprites), ROUNDS to 3. The two programs take turns, round by
 # round, so that a change of the machine's load or clock speed falls on both
 # alike; each round and the sums over all rounds are printed.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-export POMU_SOURCE_DIR=${POMU_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
+export POMU_SOURCE_DIR=${POMU_SOURCE_DIR:-$(cd "$here/.." && pwd)}
 export POMU_BUILD_DIR=${1:-${POMU_BUILD_DIR:-$POMU_SOURCE_DIR/build/linux}}
 SECONDS_MEASURED=${2:-10}
 BEARS=${3:-15}
@@ -18,7 +18,7 @@ ROUNDS=${4:-3}
 export POMU_E2E_OUT=${POMU_E2E_OUT:-$POMU_BUILD_DIR/e2e-out}
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
 . "$POMU_SOURCE_DIR/tests/e2e/lib/x11.sh"
-. "$POMU_SOURCE_DIR/tests/e2e/lib/cpu.sh"
+. "$POMU_SOURCE_DIR/bench/cpu.sh"
 e2e_init measure_linux_cpu
 x11_init
 command -v xpenguins >/dev/null || { echo "xpenguins is not installed (Debian package xpenguins)" >&2; exit 1; }

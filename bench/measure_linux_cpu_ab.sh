@@ -6,7 +6,7 @@
 # telling whether a change pays, where the machine's own drift is larger
 # than the change: the two take turns, so the drift falls on both alike.
 # Not a test: it prints the figures.
-#   tests/e2e/measure_linux_cpu_ab.sh PROGRAM_A PROGRAM_B [SECONDS] [ROUNDS]
+#   bench/measure_linux_cpu_ab.sh PROGRAM_A PROGRAM_B [SECONDS] [ROUNDS]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -ge 2 ] || { echo "usage: $0 PROGRAM_A PROGRAM_B [SECONDS] [ROUNDS]" >&2; exit 2; }
@@ -14,11 +14,11 @@ PROGRAM_A=$(realpath "$1")
 PROGRAM_B=$(realpath "$2")
 SECONDS_MEASURED=${3:-6}
 ROUNDS=${4:-10}
-export POMU_SOURCE_DIR=${POMU_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
+export POMU_SOURCE_DIR=${POMU_SOURCE_DIR:-$(cd "$here/.." && pwd)}
 export POMU_BUILD_DIR=${POMU_BUILD_DIR:-$POMU_SOURCE_DIR/build/linux}
 export POMU_E2E_OUT=${POMU_E2E_OUT:-$POMU_BUILD_DIR/e2e-out}
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
-. "$POMU_SOURCE_DIR/tests/e2e/lib/cpu.sh"
+. "$POMU_SOURCE_DIR/bench/cpu.sh"
 e2e_init measure_linux_cpu_ab
 for p in "$PROGRAM_A" "$PROGRAM_B"; do
     [ -x "$p" ] || { echo "no program $p" >&2; exit 1; }

@@ -2,7 +2,7 @@
 # seconds at 1920 x 1080 with the default options, and that of the X server
 # and the Wine server meanwhile. Not a test: run it by hand with the same
 # environment as the end-to-end tests, e.g.
-#   POMU_SOURCE_DIR=. POMU_WINDOWS_BUILD_DIR=build/windows bash tests/e2e/measure_saver_cpu_windows.sh
+#   POMU_SOURCE_DIR=. POMU_WINDOWS_BUILD_DIR=build/windows bash bench/measure_saver_cpu_windows.sh
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
 . "$POMU_SOURCE_DIR/tests/e2e/lib/wine.sh"
 e2e_init measure_saver_cpu_windows

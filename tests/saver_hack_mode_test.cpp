@@ -1,0 +1,228 @@
+// The scene run without a wake check, as a host that is not the Windows-style
+// saver runs it: start, tick, the frame rate, following a change of size and
+// a desktop picture that arrives after the start.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "platform/posix/command_line.h"
+#include "platform/posix/run_settings.h"
+#include "saver/hack_mode.h"
+#include "state/module1.h"
+
+namespace pomu {
+namespace {
+
+using testing::FakePlatform;
+
+// --- the run without a wake check ---------------------------------------------
+
+struct HackRun {
+    std::unique_ptr<Module1> m = std::make_unique<Module1>();
+    FakePlatform p;
+    HackRun(std::int16_t kage_mode, std::int16_t bears = 10) {
+        m->options.bear_count = bears;
+        m->options.tick_interval = 20;
+        m->options.kage_mode = kage_mode;
+        m->options.fall_rarity = 50;
+        p.clock_advances = true;
+        p.desktop.resize(2000, 1200);
+        p.desktop.fill(rgb(10, 20, 30));
+    }
+};
+
+TEST(HackMode, StartSizesTheBuffersAndPresentsAWholePicture) {
+    HackRun r(1);
+    hack_start(*r.m, r.p, 320, 200);
+    EXPECT_EQ(r.m->area.scr_w, 320);
+    EXPECT_EQ(r.m->area.scr_h, 200);
+    EXPECT_EQ(r.m->scene.scr_bkg.width(), 320);
+    EXPECT_EQ(r.m->scene.scr_work.height(), 200);
+    EXPECT_EQ(r.p.present_count, 1);
+    EXPECT_EQ(r.p.presented.width(), 320);
+    EXPECT_EQ(r.p.calls_starting("capture_desktop").size(), 1u);
+    EXPECT_EQ(r.m->scene.scr_bkg.at(5, 5), rgb(10, 20, 30));
+    // No wake check: a tick samples neither the caret nor the cursor.
+    hack_tick(*r.m, r.p);
+    EXPECT_EQ(r.p.present_count, 2);
+    EXPECT_TRUE(r.p.calls_starting("get_cursor_pos").empty());
+    EXPECT_TRUE(r.p.calls_starting("verify_password").empty());
+}
+
+TEST(HackMode, SizesAreKeptToWhatTheSceneIsBuiltFor) {
+    struct Case {
+        const char* name;
+        int w, h, want_w, want_h;
+    };
+    const Case cases[] = {
+        {"tiny", 1, 1, 1, 1},
+        {"zero", 0, 0, 1, 1},
+        {"wider than the zone arithmetic holds", 9000, 100, kMaxDrawingSide, 100},
+        {"large screen", 3840, 2160, 3840, 2160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HackRun r(0);
+        hack_start(*r.m, r.p, c.w, c.h);
+        EXPECT_EQ(r.m->area.scr_w, c.want_w);
+        EXPECT_EQ(r.m->area.scr_h, c.want_h);
+        EXPECT_EQ(r.m->scene.scr_work.width(), c.want_w);
+        hack_tick(*r.m, r.p);
+    }
+}
+
+TEST(HackMode, ResizeKeepsTheBearsAndTakesTheBackgroundAgain) {
+    struct Case {
+        const char* name;
+        std::int16_t kage_mode;
+        std::size_t captures_after;
+    };
+    const Case cases[] = {{"black", 0, 0}, {"desktop", 1, 2}, {"shadows", 3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HackRun r(c.kage_mode);
+        hack_start(*r.m, r.p, 640, 480);
+        for (int i = 0; i < 30; ++i) hack_tick(*r.m, r.p);
+        const BearTable before = r.m->bears;
+        hack_resize(*r.m, r.p, 100, 60);
+        EXPECT_EQ(r.m->bears, before);
+        EXPECT_EQ(r.m->area.scr_w, 100);
+        EXPECT_EQ(r.m->scene.scr_bkg.width(), 100);
+        EXPECT_EQ(r.p.calls_starting("capture_desktop").size(), c.captures_after);
+        hack_tick(*r.m, r.p);
+        // The first picture after the change is presented whole.
+        ASSERT_EQ(r.p.presented_rects.size(), 1u);
+        EXPECT_EQ(r.p.presented_rects[0], (Rect{0, 0, 100, 60}));
+        EXPECT_EQ(r.p.presented, r.m->scene.scr_work);
+        EXPECT_EQ(r.p.calls_starting("framebuffer_resize").back(), "framebuffer_resize 100,60")
+            << "the framebuffer takes the new size";
+        // Up again, and ticks go on at the new size.
+        hack_resize(*r.m, r.p, 3840, 2160);
+        for (int i = 0; i < 5; ++i) hack_tick(*r.m, r.p);
+        EXPECT_EQ(r.p.presented.width(), 3840);
+        EXPECT_EQ(r.p.presented, r.m->scene.scr_work);
+    }
+}
+
+// The number of white pixels of `s` inside `r`.
+int white_pixels(const Surface& s, const Rect& r) {
+    int n = 0;
+    for (std::int32_t y = r.y; y < r.y + r.h; ++y)
+        for (std::int32_t x = r.x; x < r.x + r.w; ++x) n += s.at(x, y) == kWhite;
+    return n;
+}
+
+// The frame rate: ticks 20 clock units apart on a clock of 1000 a second are
+// 50 a second; after the first second the rate is written white on black in
+// the bottom-left corner over the scene's picture, and that part presented.
+TEST(HackMode, TheFrameRateIsWrittenInTheBottomLeftCorner) {
+    struct Case {
+        const char* name;
+        bool shown;
+        int w, h;
+        int min_white;  // pixels of the text
+    };
+    const Case cases[] = {{"shown", true, 320, 200, 60},
+                          {"shown large, the font doubled", true, 800, 600, 240},
+                          {"tiny: the box is cut to the picture", true, 3, 3, 0},
+                          {"not shown", false, 320, 200, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HackRun r(0, 1);
+        r.p.clock_advances = false;
+        r.p.clock = 5000;
+        r.m->frame_rate.shown = c.shown;
+        r.m->frame_rate.clock_per_second = 1000;
+        hack_start(*r.m, r.p, c.w, c.h);
+        for (int i = 0; i < 60; ++i) {
+            r.p.clock += 20;
+            const int before = r.p.present_count;
+            hack_tick(*r.m, r.p);
+            // One present of the scene, and one of the box once there is a rate.
+            EXPECT_EQ(r.p.present_count - before, c.shown && i >= 50 ? 2 : 1) << "tick " << i;
+        }
+        if (!c.shown) {
+            EXPECT_EQ(r.m->frame_rate.tenths, -1);
+            continue;
+        }
+        EXPECT_EQ(r.m->frame_rate.tenths, 500);
+        ASSERT_EQ(r.p.presented_rects.size(), 1u);
+        const Rect box = r.p.presented_rects[0];
+        EXPECT_EQ(box.x, 0);
+        EXPECT_EQ(box.y + box.h, c.h);
+        EXPECT_LE(box.w, c.w);
+        EXPECT_GE(white_pixels(r.p.presented, box), c.min_white);
+        EXPECT_EQ(r.p.presented, r.m->scene.scr_work);
+    }
+}
+
+TEST(HackMode, ResizeToTheSameSizeChangesNothing) {
+    HackRun r(1);
+    hack_start(*r.m, r.p, 300, 200);
+    hack_tick(*r.m, r.p);
+    const std::size_t calls = r.p.calls.size();
+    hack_resize(*r.m, r.p, 300, 200);
+    EXPECT_EQ(r.p.calls.size(), calls);
+    EXPECT_FALSE(r.m->scene.changes.whole_pending());
+}
+
+// A desktop picture that a host's helper delivers after the start: the bears
+// walked over black meanwhile; the picture replaces the whole background,
+// the next tick presents it whole, and in modes 2 and 3 shadows are stamped
+// over it from then on. Over black (mode 0) nothing is taken.
+TEST(HackMode, ADesktopThatArrivesLateReplacesTheBackground) {
+    struct Case {
+        const char* name;
+        std::int16_t kage_mode;
+        bool picture;  // the background is the picture afterwards
+        bool shadows;  // shadows are stamped over it within 200 ticks
+    };
+    const Case cases[] = {{"black", 0, false, false},
+                          {"desktop", 1, true, false},
+                          {"random shadows", 2, true, true},
+                          {"blacked out bit by bit", 3, true, true}};
+    const Pixel colour = rgb(10, 20, 30);
+    auto count = [&](const Surface& s, Pixel p) {
+        int n = 0;
+        for (std::int32_t y = 0; y < s.height(); ++y)
+            for (std::int32_t x = 0; x < s.width(); ++x) n += s.at(x, y) == p;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HackRun r(c.kage_mode);
+        const Surface picture = r.p.desktop;
+        r.p.desktop = Surface();  // none yet: black
+        hack_start(*r.m, r.p, 320, 200);
+        for (int i = 0; i < 40; ++i) hack_tick(*r.m, r.p);
+        EXPECT_EQ(count(r.m->scene.scr_bkg, colour), 0);
+        const std::size_t captures = r.p.calls_starting("capture_desktop").size();
+
+        r.p.desktop = picture;
+        hack_desktop_arrived(*r.m, r.p);
+        EXPECT_EQ(r.p.calls_starting("capture_desktop").size(), captures + (c.picture ? 1 : 0));
+        EXPECT_EQ(count(r.m->scene.scr_bkg, colour), c.picture ? 320 * 200 : 0) << "the whole background";
+        hack_tick(*r.m, r.p);
+        if (!c.picture) {
+            EXPECT_EQ(count(r.p.presented, colour), 0);
+            continue;
+        }
+        ASSERT_EQ(r.p.presented_rects.size(), 1u);
+        EXPECT_EQ(r.p.presented_rects[0], (Rect{0, 0, 320, 200})) << "presented whole";
+        EXPECT_EQ(r.p.presented, r.m->scene.scr_work);
+        EXPECT_GT(count(r.p.presented, colour), 320 * 200 / 2);
+        for (int i = 0; i < 200; ++i) hack_tick(*r.m, r.p);
+        EXPECT_EQ(count(r.m->scene.scr_bkg, kBlack) > 0, c.shadows);
+    }
+}
+
+}  // namespace
+}  // namespace pomu
