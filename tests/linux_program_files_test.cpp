@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line_test_support.h"
 #include "fake_platform.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/run_settings.h"
@@ -25,17 +26,8 @@ namespace {
 using testing::FakePlatform;
 using LineRun = HackCommandLine::Run;
 
-HackCommandLine parse(std::vector<std::string> words) {
-    std::vector<std::string_view> args(words.begin(), words.end());
-    return parse_hack_command_line(args);
-}
-
-std::vector<std::string> split(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
+using testing::parse;
+using testing::split;
 
 
 TEST(HackCommandLine, EveryArgOfTheSettingsDescriptionIsAccepted) {
