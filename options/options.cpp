@@ -2,9 +2,9 @@
 // "Option", converted to and from 16-bit integers.
 #include "options/options.h"
 
-#include <charconv>
 #include <string>
 
+#include "state/decimal.h"
 #include "state/report_text.h"
 #include "seam/platform.h"
 
@@ -16,39 +16,11 @@ std::optional<std::int16_t> option_from_text(std::string_view text) {
     auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-
-    bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    std::size_t point = text.find('.');
-    std::string_view whole = text.substr(0, point);
-    std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-    auto all_digits = [](std::string_view s) {
-        for (char c : s)
-            if (c < '0' || c > '9') return false;
-        return true;
-    };
-    if ((whole.empty() && fraction.empty()) || !all_digits(whole) || !all_digits(fraction)) return std::nullopt;
-
-    // The whole part, held wide enough to see an overflow; leading zeros are
-    // harmless, so only significant digits count towards the limit.
-    while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
-    if (whole.size() > 6) return std::nullopt;
-    std::int32_t magnitude = 0;
-    if (!whole.empty()) std::from_chars(whole.data(), whole.data() + whole.size(), magnitude);
-
-    // Round the fraction to nearest, ties to the even neighbour, from its
-    // digits alone (no binary floating point).
-    if (!fraction.empty()) {
-        char first = fraction.front();
-        bool rest_nonzero = fraction.substr(1).find_first_not_of('0') != std::string_view::npos;
-        if (first > '5' || (first == '5' && (rest_nonzero || magnitude % 2 == 1))) ++magnitude;
-    }
-    std::int32_t value = negative ? -magnitude : magnitude;
-    if (value < -32768 || value > 32767) return std::nullopt;
-    return static_cast<std::int16_t>(value);
+    const DecimalText number = read_decimal(text, DecimalForm::plain);
+    if (!number.digits || !number.complete) return std::nullopt;
+    const std::optional<std::int64_t> value = number.rounded();
+    if (!value || *value < -32768 || *value > 32767) return std::nullopt;
+    return static_cast<std::int16_t>(*value);
 }
 
 void load_options(Options& options, Host& host) {

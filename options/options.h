@@ -1,5 +1,9 @@
-// The six user options, their keys and defaults, and their load and store
-// through the platform's per-user settings store. Portable.
+// The six user options, declared once: their stored keys and defaults, the
+// range the dialog allows, the dialog's scroll steps, the command-line flags
+// that set them for one run with their help, and their load and store
+// through the platform's per-user settings store. The record's fields, the
+// store's reads and writes, the dialog's ranges, the Linux flags, their usage
+// and the manual page's check all come from kOptionTable. Portable.
 #pragma once
 
 #include <array>
@@ -18,24 +22,113 @@ class Platform;
 inline constexpr std::string_view kApplication = "pomuSaver";
 inline constexpr std::string_view kSection = "Option";
 
-// The most bears the dialog stores; a larger stored count is used as this.
-inline constexpr std::int16_t kMaxBearCount = 15;
-
-struct OptionSpec {
-    std::string_view key;
-    std::int16_t default_value;
-    std::int16_t Options::*field;
+// What a command-line flag gives its option.
+enum class FlagValue : std::uint8_t {
+    number,        // a whole number in the option's range (low to high), in its own unit
+    microseconds,  // a frame delay from low_us to high_us microseconds, kept as whole milliseconds
+    fixed,         // nothing follows the flag; it sets `fixed`
 };
 
-// The options in the order in which they are read and written.
+// A flag that sets an option for one run ("--count 5"); none where the name
+// is empty.
+struct OptionFlag {
+    std::string_view name;        // without the dashes: --name and -name are the same
+    FlagValue value = FlagValue::number;
+    std::string_view value_name;  // as the usage names the value ("N", "US"); empty for a fixed one
+    std::int16_t fixed = 0;       // the value a fixed flag sets
+    std::int32_t low_us = 0;      // microseconds: the range, both ends allowed
+    std::int32_t high_us = 0;
+    std::string_view help;        // the usage's line for it
+};
+
+// A scroll bar's range and its two steps.
+struct ScrollRange {
+    std::int16_t min = 0;
+    std::int16_t max = 0;
+    std::int16_t small_change = 1;  // an arrow, or an arrow key
+    std::int16_t large_change = 1;  // a click into the track, or Page Up/Down
+};
+
+// One option.
+struct OptionSpec {
+    std::int16_t Options::*field = nullptr;
+    std::string_view key;          // under application "pomuSaver", section "Option"
+    std::int16_t default_value = 0;
+    std::int16_t low = 0;          // the range the dialog allows, both ends included
+    std::int16_t high = 0;
+    std::string_view meaning;      // what it does, in a line
+    // The steps of the dialog's scroll bar over low..high; 0 where the dialog
+    // edits the option with check boxes or option buttons instead.
+    std::int16_t small_change = 0;
+    std::int16_t large_change = 0;
+    std::array<OptionFlag, 2> flags{};
+};
+
+// The options in the order in which they are read and written, which is the
+// order of the fields of Options.
 inline constexpr std::array<OptionSpec, 6> kOptionTable{{
-    {"number of pomu", 10, &Options::bear_count},
-    {"mouse mode", 0, &Options::mouse_mode},
-    {"pomu speed", 20, &Options::tick_interval},
-    {"pomu djf", 0, &Options::falls_enabled},
-    {"kage mode", 1, &Options::kage_mode},
-    {"pomu kro", 50, &Options::fall_rarity},
+    {.field = &Options::bear_count, .key = "number of pomu", .default_value = 10, .low = 1, .high = 15,
+     .meaning = "bears on the screen at once, one lane each",
+     .small_change = 1, .large_change = 1,
+     .flags = {{{.name = "count", .value_name = "N", .help = "bears at once"}}}},
+    {.field = &Options::mouse_mode, .key = "mouse mode", .default_value = 0, .low = 0, .high = 1,
+     .meaning = "0: moving the mouse, a click or a key ends the full-screen saver; 1: only a click or a key",
+     .flags = {{{.name = "mouse-mode", .value_name = "N",
+                 .help = "full-screen saver: 0 mouse movement wakes it, 1 only a click or a key does"}}}},
+    {.field = &Options::tick_interval, .key = "pomu speed", .default_value = 20, .low = 1, .high = 200,
+     .meaning = "the animation timer in milliseconds; smaller is faster",
+     .small_change = 10, .large_change = 50,
+     .flags = {{{.name = "delay", .value = FlagValue::microseconds, .value_name = "US", .low_us = 0,
+                 .high_us = 1000000, .help = "frame delay in microseconds, kept to whole milliseconds"}}}},
+    {.field = &Options::falls_enabled, .key = "pomu djf", .default_value = 0, .low = 0, .high = 1,
+     .meaning = "1: bears may trip and fall; 0: they never fall",
+     .flags = {{{.name = "falls", .value = FlagValue::fixed, .value_name = "", .fixed = 1, .help = "bears may trip and fall"},
+                {.name = "no-falls", .value = FlagValue::fixed, .value_name = "", .fixed = 0, .help = "bears never fall"}}}},
+    {.field = &Options::kage_mode, .key = "kage mode", .default_value = 1, .low = 0, .high = 3,
+     .meaning = "0 black; 1 the desktop; 2 the desktop with shadows at random; 3 the desktop blacked out bit by bit",
+     .flags = {{{.name = "background", .value_name = "N",
+                 .help = "0 black; 1 desktop; 2 with random shadows; 3 shadows on every step"}}}},
+    // The track step is smaller than the arrow step.
+    {.field = &Options::fall_rarity, .key = "pomu kro", .default_value = 50, .low = 2, .high = 100,
+     .meaning = "odds against a fall: one in this many eligible steps, so larger is rarer",
+     .small_change = 5, .large_change = 2,
+     .flags = {{{.name = "fall-rarity", .value_name = "N", .help = "one fall in N chances"}}}},
 }};
+
+// Every field of Options has its row, once, in the order of the fields: the
+// record holds nothing but the six, and a record built in field order reads
+// back 1, 2, 3 ... through the table's member pointers.
+static_assert(sizeof(Options) == kOptionTable.size() * sizeof(std::int16_t), "a field of Options has no row");
+static_assert(
+    [] {
+        constexpr Options in_field_order{1, 2, 3, 4, 5, 6};
+        for (std::size_t i = 0; i < kOptionTable.size(); ++i)
+            if (in_field_order.*kOptionTable[i].field != static_cast<std::int16_t>(i + 1)) return false;
+        return true;
+    }(),
+    "kOptionTable lists the fields of Options once each, in their order");
+
+// The row of a field.
+constexpr const OptionSpec& option_spec(std::int16_t Options::*field) {
+    for (const OptionSpec& spec : kOptionTable)
+        if (spec.field == field) return spec;
+    return kOptionTable[0];  // not reached: every field has a row
+}
+
+// Where the row of a field stands in the table.
+constexpr std::size_t option_index(const OptionSpec& spec) {
+    for (std::size_t i = 0; i < kOptionTable.size(); ++i)
+        if (&kOptionTable[i] == &spec) return i;
+    return kOptionTable.size();
+}
+
+// The dialog's scroll bar of an option: its range and steps.
+constexpr ScrollRange scroll_range(const OptionSpec& spec) {
+    return {spec.low, spec.high, spec.small_change, spec.large_change};
+}
+
+// The most bears the dialog stores; a larger stored count is used as this.
+inline constexpr std::int16_t kMaxBearCount = option_spec(&Options::bear_count).high;
 
 // Decimal text of a 16-bit value: a minus sign for negatives, no blank, no
 // plus sign, no leading zero.

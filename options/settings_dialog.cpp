@@ -30,6 +30,10 @@ constexpr ColourRole kGiven = ColourRole::given;
 constexpr ColourRole kDefault = ColourRole::platform_default;
 constexpr ColourRole kWindow = ColourRole::system_window;
 constexpr ScrollRange kNoRange{};
+// The three scroll bars take the range and steps of the option they edit.
+constexpr ScrollRange kBearCountScroll = scroll_range(option_spec(&Options::bear_count));
+constexpr ScrollRange kSpeedScroll = scroll_range(option_spec(&Options::tick_interval));
+constexpr ScrollRange kFallRarityScroll = scroll_range(option_spec(&Options::fall_rarity));
 
 using C = SetControl;
 using K = ControlKind;
@@ -41,21 +45,20 @@ constexpr std::optional<SetControl> kForm{};
 constexpr std::array<ControlSpec, kSetControlCount> kControls{{
     // The bear count.
     {C::Frame2, "Frame2", K::frame, kForm, "くまの数", 120, 120, 3975, 975, 7, k12, kBrown, kGiven, 0, kDefault, false, kNoRange, 0, true},
-    {C::HScroll1, "HScroll1", K::hscroll, C::Frame2, "", 240, 240, 2805, 270, 9, kNoFont, 0, kDefault, 0, kDefault, false, {1, 15, 1, 1}, 1, true},
+    {C::HScroll1, "HScroll1", K::hscroll, C::Frame2, "", 240, 240, 2805, 270, 9, kNoFont, 0, kDefault, 0, kDefault, false, kBearCountScroll, 1, true},
     {C::Label1, "Label1", K::label, C::Frame2, "15", 3000, 240, 495, 315, 8, k1575, kBrown, kGiven, kGrey, kGiven, true, kNoRange, 0, true},
     {C::Label6, "Label6", K::label, C::Frame2, "ひき", 3480, 360, 375, 255, 12, k975, kBrown, kGiven, 0, kDefault, false, kNoRange, 0, true},
     {C::Label5, "Label5", K::label, C::Frame2, "おおい", 2880, 600, 735, 255, 11, k12, kBrown, kGiven, 0, kDefault, false, kNoRange, 0, true},
     {C::Label4, "Label4", K::label, C::Frame2, "すくない", 120, 600, 855, 255, 10, k12, kBrown, kGiven, 0, kDefault, false, kNoRange, 0, true},
     // The speed.
     {C::Frame1, "Frame1", K::frame, kForm, "はやさ", 120, 1080, 3975, 975, 3, k12, kBrown, kGiven, 0, kDefault, false, kNoRange, 0, true},
-    {C::HScroll2, "HScroll2", K::hscroll, C::Frame1, "", 240, 240, 3495, 255, 4, kNoFont, 0, kDefault, 0, kDefault, false, {1, 200, 10, 50}, 1, true},
+    {C::HScroll2, "HScroll2", K::hscroll, C::Frame1, "", 240, 240, 3495, 255, 4, kNoFont, 0, kDefault, 0, kDefault, false, kSpeedScroll, 1, true},
     {C::Label2, "Label2", K::label, C::Frame1, "おそい", 3120, 600, 735, 255, 5, k12, kBrown, kGiven, 0, kDefault, false, kNoRange, 0, true},
     {C::Label3, "Label3", K::label, C::Frame1, "はやい", 120, 600, 735, 255, 6, k12, kRedBrown, kGiven, 0, kDefault, false, kNoRange, 0, true},
-    // Falls: Check3 lies on Frame4's top edge as its title. HScroll3's track
-    // step (2) is smaller than its arrow step (5).
+    // Falls: Check3 lies on Frame4's top edge as its title.
     {C::Check3, "Check3", K::check, kForm, "くまがころぶ", 4440, 120, 1575, 255, 28, k12, kBrown, kGiven, 0, kDefault, false, kNoRange, 0, true},
     {C::Frame4, "Frame4", K::frame, kForm, "", 4320, 150, 3615, 945, 24, kNoFont, 0, kDefault, 0, kDefault, false, kNoRange, 0, true},
-    {C::HScroll3, "HScroll3", K::hscroll, C::Frame4, "", 240, 240, 3135, 255, 25, kNoFont, 0, kDefault, 0, kDefault, false, {2, 100, 5, 2}, 10, true},
+    {C::HScroll3, "HScroll3", K::hscroll, C::Frame4, "", 240, 240, 3135, 255, 25, kNoFont, 0, kDefault, 0, kDefault, false, kFallRarityScroll, 10, true},
     {C::Label12, "Label12", K::label, C::Frame4, "かなりころぶ", 120, 600, 1335, 255, 27, k12, kBrown, kGiven, 0, kDefault, false, kNoRange, 0, true},
     {C::Label11, "Label11", K::label, C::Frame4, "すこしころぶ", 2160, 600, 1335, 255, 26, k12, kBrown, kGiven, 0, kDefault, false, kNoRange, 0, true},
     // Background and shadows: Check2 lies on Frame3's top edge as its title.

@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "state/module1.h"
+#include "options/options.h"
 #include "pixels/surface.h"
+#include "state/module1.h"
 
 namespace pomu {
 
@@ -50,13 +51,6 @@ enum class ColourRole : std::uint8_t {
     system_window,     // the system's window colour (picture boxes' background)
 };
 
-struct ScrollRange {
-    std::int16_t min = 0;
-    std::int16_t max = 0;
-    std::int16_t small_change = 1;  // an arrow, or an arrow key
-    std::int16_t large_change = 1;  // a click into the track, or Page Up/Down
-};
-
 // One row of the control table: positions and sizes in twips, relative to
 // the container (the form or a frame).
 struct ControlSpec {
@@ -73,7 +67,7 @@ struct ControlSpec {
     Pixel back_colour;  // used when back_role is given
     ColourRole back_role;
     bool centred;       // labels: centred text
-    ScrollRange range;  // scroll bars
+    ScrollRange range;  // scroll bars: the range and steps of the option they edit
     // Design state: scroll value or check state (0/1), option selected (1/0),
     // and whether a picture box is visible.
     std::int16_t design_value;

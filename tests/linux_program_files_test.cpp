@@ -110,6 +110,79 @@ TEST(HackCommandLine, TheUsageAndTheManualPageDescribeTheTable) {
     EXPECT_NE(usage.find("settings.ini"), std::string::npos);
 }
 
+// The entry of the manual page that describes --name: from its ".B" line to
+// the next entry.
+std::string manual_entry(const std::string& page, std::string_view name) {
+    const std::regex head("\n\\.B --" + std::string(name) + "[ ,\n]");
+    std::smatch m;
+    if (!std::regex_search(page, m, head)) return {};
+    const std::size_t from = static_cast<std::size_t>(m.position(0)) + 1;
+    const std::size_t to = page.find("\n.TP", from);
+    return page.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// The manual page is written by hand, so what it says of each option must
+// follow the table: the range of a flag's value and its default (in the
+// flag's own unit, microseconds for the delay), the fixed flag that gives
+// the default says so, and the settings file's keys are the table's.
+TEST(HackCommandLine, TheManualPageGivesTheTablesRangesDefaultsAndKeys) {
+    std::string page = read_source_file("platform/linux/pomusaver.6x");
+    ASSERT_FALSE(page.empty());
+    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+    for (const OptionSpec& spec : kOptionTable) {
+        SCOPED_TRACE(std::string(spec.key));
+        EXPECT_NE(page.find("\"" + std::string(spec.key) + "\""), std::string::npos) << "the key is not named";
+        for (const OptionFlag& flag : spec.flags) {
+            if (flag.name.empty()) continue;
+            SCOPED_TRACE("--" + std::string(flag.name));
+            const std::string entry = manual_entry(page, flag.name);
+            ASSERT_FALSE(entry.empty()) << "no entry";
+            const OptionRow* row = find_option_row(flag.name);
+            ASSERT_NE(row, nullptr);
+            if (flag.value == FlagValue::fixed) {
+                EXPECT_EQ(entry.find("This is the default.") != std::string::npos, flag.fixed == spec.default_value)
+                    << entry;
+                continue;
+            }
+            const std::int64_t unit = flag.value == FlagValue::microseconds ? 1000 : 1;
+            if (row->high - row->low > 1) {
+                EXPECT_NE(entry.find(std::to_string(row->low) + " to " + std::to_string(row->high)), std::string::npos)
+                    << entry;
+            }
+            EXPECT_NE(entry.find("Default " + std::to_string(spec.default_value * unit)), std::string::npos) << entry;
+        }
+    }
+}
+
+// A slider of the settings panel spans the range the dialog allows (the
+// delay's in microseconds), so XScreenSaver offers what the Windows dialog
+// offers.
+TEST(HackCommandLine, TheSettingsDescriptionsSlidersSpanTheDialogsRanges) {
+    const std::string xml = read_source_file("platform/linux/pomusaver.xml");
+    ASSERT_FALSE(xml.empty());
+    auto attribute = [](const std::string& element, const char* name) {
+        std::smatch v;
+        const std::regex value(std::string("\\b") + name + R"re(="([^"]*)")re");
+        return std::regex_search(element, v, value) ? v[1].str() : std::string();
+    };
+    const std::regex element(R"re(<number\b[^>]*>)re");
+    int sliders = 0;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), element), end; it != end; ++it) {
+        const std::string e = (*it)[0];
+        SCOPED_TRACE(e);
+        const std::vector<std::string> words = split(attribute(e, "arg"));
+        ASSERT_EQ(words.size(), 2u);
+        const OptionRow* row = find_option_row(words[0].substr(words[0].find_first_not_of('-')));
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->option, nullptr) << "a slider of something that is not one of the six options";
+        const std::int64_t unit = row->flag->value == FlagValue::microseconds ? 1000 : 1;
+        EXPECT_EQ(attribute(e, "low"), std::to_string(row->option->low * unit));
+        EXPECT_EQ(attribute(e, "high"), std::to_string(row->option->high * unit));
+        ++sliders;
+    }
+    EXPECT_EQ(sliders, 3);
+}
+
 // What the settings panel leaves off takes the built-in default, so the
 // panel's defaults must be those defaults: a slider at its default, the
 // choice without an argument, a box left clear all mean the built-in value.

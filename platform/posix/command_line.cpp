@@ -4,32 +4,21 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <iterator>
 
 #include "options/options.h"
 #include "saver/hack_mode.h"
 #include "seam/result.h"
+#include "state/decimal.h"
 #include "state/display_scale.h"
 
 namespace pomu {
 
 std::vector<std::pair<std::string_view, std::string>> override_settings(const OptionOverrides& o) {
-    // In the order of the option table.
-    using Field = std::optional<std::int16_t> OptionOverrides::*;
-    constexpr Field kFields[] = {&OptionOverrides::bear_count,    &OptionOverrides::mouse_mode,
-                                 &OptionOverrides::tick_interval, &OptionOverrides::falls_enabled,
-                                 &OptionOverrides::kage_mode,     &OptionOverrides::fall_rarity};
-    static_assert(std::size(kFields) == kOptionTable.size());
     std::vector<std::pair<std::string_view, std::string>> out;
     for (std::size_t i = 0; i < kOptionTable.size(); ++i)
-        if (const auto& v = o.*kFields[i]) out.emplace_back(kOptionTable[i].key, option_to_text(*v));
+        if (const auto& v = o.values[i]) out.emplace_back(kOptionTable[i].key, option_to_text(*v));
     return out;
-}
-
-std::int16_t delay_us_to_tick_interval(std::int32_t delay_us) {
-    const double ms = std::nearbyint(static_cast<double>(delay_us) / 1000.0);  // ties to even
-    return static_cast<std::int16_t>(std::clamp(ms, 1.0, 32767.0));
 }
 
 std::optional<std::uint32_t> parse_window_id(std::string_view text) {
@@ -47,12 +36,15 @@ std::optional<std::uint32_t> parse_window_id(std::string_view text) {
 
 namespace {
 
+// A whole number as the command line writes one: an optional minus sign and
+// decimal digits, nothing else.
+std::optional<std::int64_t> whole_number(const DecimalText& number) {
+    if (!number.digits || !number.complete || number.point || number.sign == '+') return std::nullopt;
+    return number.rounded();
+}
+
 std::optional<std::int64_t> parse_integer(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::int64_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return v;
+    return whole_number(read_decimal(text, DecimalForm::plain));
 }
 
 // Leading decimal digits of `text` as a number, taken off the text; no value
@@ -82,13 +74,10 @@ bool parse_size(std::string_view text, std::int32_t& w, std::int32_t& h) {
 using Line = HackCommandLine;
 using Value = OptionValue;
 
-void set_override(std::optional<std::int16_t> OptionOverrides::*field, Line& l, const Value& v) {
-    l.overrides.*field = static_cast<std::int16_t>(v.number);
-}
-
-// One row an option. Names are written without their dashes; a value's
+// One row an option, but for the flags of the six options, which are made
+// from their table below. Names are written without their dashes; a value's
 // range is checked before the row's `set` sees it.
-constexpr OptionRow kRows[] = {
+constexpr OptionRow kOwnRows[] = {
     // Where the run draws.
     {"root", ArgKind::none, "", 0, 0,
      [](Line& l, const Value&) {
@@ -104,26 +93,6 @@ constexpr OptionRow kRows[] = {
          l.target = DrawTarget::window_id;
      },
      OptionGroup::where, "draw in the window ID (0x... or decimal), as a hack"},
-    // The six options.
-    {"count", ArgKind::integer, "N", 1, kMaxBearCount,
-     [](Line& l, const Value& v) { set_override(&OptionOverrides::bear_count, l, v); }, OptionGroup::options,
-     "bears at once"},
-    {"delay", ArgKind::microseconds, "US", 0, 1000000,
-     [](Line& l, const Value& v) { set_override(&OptionOverrides::tick_interval, l, v); }, OptionGroup::options,
-     "frame delay in microseconds (20000 = 20 ms), kept to whole milliseconds"},
-    {"falls", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.overrides.falls_enabled = 1; },
-     OptionGroup::options, "bears may trip and fall"},
-    {"no-falls", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.overrides.falls_enabled = 0; },
-     OptionGroup::options, "bears never fall"},
-    {"fall-rarity", ArgKind::integer, "N", 2, 100,
-     [](Line& l, const Value& v) { set_override(&OptionOverrides::fall_rarity, l, v); }, OptionGroup::options,
-     "one fall in N chances"},
-    {"background", ArgKind::integer, "N", 0, 3,
-     [](Line& l, const Value& v) { set_override(&OptionOverrides::kage_mode, l, v); }, OptionGroup::options,
-     "0 black; 1 desktop; 2 with random shadows; 3 shadows on every step"},
-    {"mouse-mode", ArgKind::integer, "N", 0, 1,
-     [](Line& l, const Value& v) { set_override(&OptionOverrides::mouse_mode, l, v); }, OptionGroup::options,
-     "full-screen saver: 0 mouse movement wakes it, 1 only a click or a key does"},
     // The display.
     {"geometry", ArgKind::geometry, "GEOM", 0, 0, [](Line& l, const Value& v) { l.geometry = v.text; },
      OptionGroup::display, "size and place of the window of its own (WxH+X+Y; 800x600 when left out)"},
@@ -171,6 +140,54 @@ constexpr OptionRow kRows[] = {
      OptionGroup::program, "the program's version"},
 };
 
+// The flags of the six options, one row each, in the order of their table.
+constexpr std::size_t count_option_flags() {
+    std::size_t n = 0;
+    for (const OptionSpec& spec : kOptionTable)
+        for (const OptionFlag& flag : spec.flags) n += !flag.name.empty();
+    return n;
+}
+
+constexpr OptionRow option_flag_row(const OptionSpec& spec, const OptionFlag& flag) {
+    OptionRow row{};
+    row.name = flag.name;
+    row.value_name = flag.value_name;
+    row.group = OptionGroup::options;
+    row.help = flag.help;
+    row.option = &spec;
+    row.flag = &flag;
+    switch (flag.value) {
+        case FlagValue::number:
+            row.arg = ArgKind::integer;
+            row.low = spec.low;
+            row.high = spec.high;
+            break;
+        case FlagValue::microseconds:
+            row.arg = ArgKind::microseconds;
+            row.low = flag.low_us;
+            row.high = flag.high_us;
+            break;
+        case FlagValue::fixed: row.arg = ArgKind::none; break;
+    }
+    return row;
+}
+
+constexpr auto kRows = [] {
+    std::array<OptionRow, std::size(kOwnRows) + count_option_flags()> rows{};
+    std::size_t n = 0;
+    for (const OptionRow& row : kOwnRows) rows[n++] = row;
+    for (const OptionSpec& spec : kOptionTable)
+        for (const OptionFlag& flag : spec.flags)
+            if (!flag.name.empty()) rows[n++] = option_flag_row(spec, flag);
+    return rows;
+}();
+
+// What a flag of the six options gives its option for the run.
+void set_option(Line& line, const OptionRow& row, const Value& v) {
+    const std::int64_t value = row.flag->value == FlagValue::fixed ? row.flag->fixed : v.number;
+    line.overrides.values[option_index(*row.option)] = static_cast<std::int16_t>(value);
+}
+
 bool is_system_switch(std::string_view a) {
     return a.size() >= 2 && a[0] == '/' && a.find_first_of("sSpPaAcC", 1) == 1;
 }
@@ -185,12 +202,13 @@ Result read_value(const OptionRow& row, std::string_view text, Value& v) {
         case ArgKind::none: return {};
         case ArgKind::integer:
         case ArgKind::microseconds: {
-            auto n = parse_integer(text);
+            const DecimalText number = read_decimal(text, DecimalForm::plain);
+            const std::optional<std::int64_t> n = whole_number(number);
             if (!n || *n < row.low || *n > row.high)
                 return Result::failure(name + " takes a whole number from " + std::to_string(row.low) + " to " +
                        std::to_string(row.high) + ", not " + quoted);
-            v.number = row.arg == ArgKind::microseconds ? delay_us_to_tick_interval(static_cast<std::int32_t>(*n))
-                                                        : *n;
+            // The timer counts whole milliseconds, and never less than one.
+            v.number = row.arg == ArgKind::microseconds ? std::max<std::int64_t>(1, *number.rounded(3)) : *n;
             return {};
         }
         case ArgKind::window_id: {
@@ -220,6 +238,17 @@ Result read_value(const OptionRow& row, std::string_view text, Value& v) {
             return {};
     }
     return {};
+}
+
+// What the usage says of an option's default at one of its flags: the value
+// in the flag's unit, or for a fixed flag whether it gives the default.
+std::string default_note(const OptionSpec& spec, const OptionFlag& flag) {
+    switch (flag.value) {
+        case FlagValue::number: return "default " + std::to_string(spec.default_value);
+        case FlagValue::microseconds: return "default " + std::to_string(spec.default_value * 1000);
+        case FlagValue::fixed: return flag.fixed == spec.default_value ? "the default" : "";
+    }
+    return "";
 }
 
 }  // namespace
@@ -315,7 +344,10 @@ HackCommandLine parse_hack_command_line(std::span<const std::string_view> args) 
             if (const Result read = read_value(*row, text, value); !read) return fail(read.reason());
         }
         const HackCommandLine::Run before = out.run;
-        row->set(out, value);
+        if (row->option)
+            set_option(out, *row, value);
+        else
+            row->set(out, value);
         // Help and version answer at once, whatever follows.
         if (out.run != before) return out;
     }
@@ -369,8 +401,12 @@ std::string hack_usage(std::string_view program, std::string_view ini_path) {
             if (!r.value_name.empty()) left += " " + std::string(r.value_name);
             left.resize(std::max<std::size_t>(left.size() + 1, 24), ' ');
             std::string help(r.help);
-            if (r.arg == ArgKind::integer && r.high - r.low > 1)
-                help += " (" + std::to_string(r.low) + " to " + std::to_string(r.high) + ")";
+            std::vector<std::string> notes;
+            if ((r.arg == ArgKind::integer || r.arg == ArgKind::microseconds) && r.high - r.low > 1)
+                notes.push_back(std::to_string(r.low) + " to " + std::to_string(r.high));
+            if (r.flag) notes.push_back(default_note(*r.option, *r.flag));
+            if (notes.size() == 2) notes[0] += "; " + notes[1];
+            if (!notes.empty() && !notes[0].empty()) help += " (" + notes[0] + ")";
             out += left + help + "\n";
         }
     }

@@ -4,6 +4,7 @@
 // system here: what it gives back is plain data for the program's entry.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,17 +13,15 @@
 #include <utility>
 #include <vector>
 
+#include "options/options.h"
+
 namespace pomu {
 
 // The six options as the command line may set them for one run; unset ones
 // keep what the settings store gave, or their default where no store is read.
 struct OptionOverrides {
-    std::optional<std::int16_t> bear_count;
-    std::optional<std::int16_t> mouse_mode;
-    std::optional<std::int16_t> tick_interval;  // milliseconds
-    std::optional<std::int16_t> falls_enabled;
-    std::optional<std::int16_t> kage_mode;
-    std::optional<std::int16_t> fall_rarity;
+    // One for each row of kOptionTable, in its order; none where not given.
+    std::array<std::optional<std::int16_t>, kOptionTable.size()> values{};
     // Run by a screen-saver daemon, its settings panel is the whole of the
     // settings: the store is not read, and an option the panel leaves off
     // (it leaves off every one at its default) takes the built-in default.
@@ -87,7 +86,7 @@ struct HackCommandLine {
 enum class ArgKind {
     none,          // a flag
     integer,       // a whole number in [low, high]
-    microseconds,  // a frame delay in [low, high] microseconds, kept as milliseconds
+    microseconds,  // a frame delay in [low, high] microseconds, kept as whole milliseconds (at least 1)
     window_id,     // an X window id, 0x... or decimal
     geometry,      // WIDTHxHEIGHT+X+Y, each part may be left out
     size,          // WIDTHxHEIGHT, each side 1 .. kMaxDrawingSide
@@ -120,9 +119,13 @@ struct OptionRow {
     std::string_view value_name;  // as the usage names the value ("N", "ID"); empty for a flag
     std::int64_t low;             // integer, microseconds: the range, both ends allowed
     std::int64_t high;
-    void (*set)(HackCommandLine& line, const OptionValue& value);
+    void (*set)(HackCommandLine& line, const OptionValue& value);  // null for a flag of the six options
     OptionGroup group;
     std::string_view help;        // the usage's line for it
+    // A flag of one of the six options: its row there and the flag, from
+    // which this row is made; the value goes to `overrides`.
+    const OptionSpec* option = nullptr;
+    const OptionFlag* flag = nullptr;
 };
 
 std::span<const OptionRow> option_rows();
@@ -160,9 +163,5 @@ std::optional<std::uint32_t> parse_window_id(std::string_view text);
 // Whether `text` is an X geometry: [=][W{xX}H][{+-}X{+-}Y] with at least one
 // part, a width and height of 1 .. kMaxDrawingSide, offsets that fit 16 bits.
 bool is_geometry(std::string_view text);
-
-// The frame delay of the hacks' convention, in microseconds, as the timer
-// interval in milliseconds: rounded to the nearest, ties to even, at least 1.
-std::int16_t delay_us_to_tick_interval(std::int32_t delay_us);
 
 }  // namespace pomu
