@@ -15,7 +15,7 @@
 #include "app/main.h"
 #include "assets/pictures.h"
 #include "platform/win32/resource.h"
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/platform.h"
 #include "saver/form1_design.h"
 #include "saver/saver.h"
 #include "state/display_scale.h"

@@ -1,7 +1,7 @@
 // The program's entry on Windows and the start-up services: top-level window
 // lookup, the per-user registry store, the password-change service and
 // diagnostics.
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/platform.h"
 
 #include <cstdio>
 #include <memory>

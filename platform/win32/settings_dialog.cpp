@@ -2,7 +2,7 @@
 // portable control table, turns messages into calls of the frmSet model and
 // shows the model's state back on the controls. The rules (steps, ranges,
 // what OK stores) are the model's; this file only translates.
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/platform.h"
 
 #include <commctrl.h>
 
