@@ -1,199 +1,130 @@
-// The program's entry on Windows and the start-up services: top-level window
-// lookup, the per-user registry store, the password-change service and
-// diagnostics.
+// The Windows side of the seam: each call handed to the part that carries
+// it. Depends on no other platform.
 #include "platform/win32/platform.h"
 
-#include <cstdio>
-#include <memory>
-
-#include "app/main.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/desktop_capture.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/monitors.h"
+#include "platform/win32/password.h"
+#include "platform/win32/registry_store.h"
+#include "platform/win32/report.h"
+#include "platform/win32/window_lookup.h"
 #include "state/report_text.h"
 
 namespace pomu::win32 {
-
-std::wstring widen(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string narrow(std::wstring_view utf16) {
-    if (utf16.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr,
-                                nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n, nullptr,
-                        nullptr);
-    return out;
-}
-
-FARPROC system_library_function(const wchar_t* library, const char* function) {
-    HMODULE handle = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!handle) return nullptr;
-    return GetProcAddress(handle, function);
-}
-
 namespace {
 
-std::wstring system_message(LONG code) {
-    wchar_t* buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = n ? std::wstring(buffer, n) : L"error " + std::to_wstring(code);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-    return text;
-}
-
-// The name regedit gives a value's type.
-std::string registry_type_name(DWORD type) {
-    switch (type) {
-        case REG_NONE: return "REG_NONE";
-        case REG_BINARY: return "REG_BINARY";
-        case REG_DWORD: return "REG_DWORD";
-        case REG_DWORD_BIG_ENDIAN: return "REG_DWORD_BIG_ENDIAN";
-        case REG_LINK: return "REG_LINK";
-        case REG_MULTI_SZ: return "REG_MULTI_SZ";
-        case REG_QWORD: return "REG_QWORD";
-        default: return "type " + std::to_string(type);
-    }
-}
-
-// HKEY_CURRENT_USER\Software\<application>\<section>
-std::wstring key_path(std::string_view application, std::string_view section) {
-    return L"Software\\" + widen(application) + L"\\" + widen(section);
-}
+// The preview looks for its host's window ten times a second.
+constexpr DWORD kHostLookMs = 100;
 
 }  // namespace
 
-// The process's command line without the program's own path and name: the
-// path (quoted or not) and the one blank that separates it are cut off;
-// further blanks belong to the argument text.
-std::string argument_text() {
-    const wchar_t* p = GetCommandLineW();
-    if (*p == L'"') {
-        ++p;
-        while (*p && *p != L'"') ++p;
-        if (*p == L'"') ++p;
-    } else {
-        while (*p && *p != L' ' && *p != L'\t') ++p;
-    }
-    if (*p == L' ' || *p == L'\t') ++p;
-    return narrow(p);
-}
+Win32Platform::Win32Platform(HINSTANCE instance, Module1& module)
+    : form1_(instance, module, *this, trap_), settings_(instance, *this) {}
 
-Win32Platform::Win32Platform(HINSTANCE instance, Module1& module) : instance_(instance), module_(module) {}
 Win32Platform::~Win32Platform() = default;
 
-int Win32Platform::run_event_loop() {
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return msg.message == WM_QUIT ? static_cast<int>(msg.wParam) : 0;
-}
+// --- the host -------------------------------------------------------------------
 
-bool Win32Platform::find_top_level_window(std::string_view caption) {
-    return FindWindowW(nullptr, widen(caption).c_str()) != nullptr;
-}
-
-void Win32Platform::process_pending_events() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-void Win32Platform::report(std::string_view line) {
-    const std::string bytes = std::string(kReportName) + ": " + std::string(line) + "\n";
-    std::wstring text = widen(bytes);
-    OutputDebugStringW(text.c_str());
-    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    if (err && err != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        WriteFile(err, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    }
-}
-
-void Win32Platform::change_password(std::int32_t owner_window) {
-    using PwdChangePasswordA = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, DWORD);
-    auto change = system_function<PwdChangePasswordA>(L"mpr.dll", "PwdChangePasswordA");
-    if (!change) return;  // current Windows and Wine have no such service
-    change("SCRSAVE", reinterpret_cast<HWND>(static_cast<std::intptr_t>(owner_window)), 0, 0);
-}
+void Win32Platform::report(std::string_view line) { report_line(line); }
 
 std::string Win32Platform::read_setting(std::string_view application, std::string_view section,
                                         std::string_view key, std::string_view default_text) {
-    HKEY hkey = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key_path(application, section).c_str(), 0, KEY_QUERY_VALUE, &hkey) !=
-        ERROR_SUCCESS)
-        return std::string(default_text);
-    std::wstring name = widen(key);
-    DWORD type = 0;
-    DWORD bytes = 0;
-    std::string result(default_text);
-    const bool stored = RegQueryValueExW(hkey, name.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS;
-    if (stored && type != REG_SZ && type != REG_EXPAND_SZ) {
-        // A value of another type holds no text: said like a bad text, and
-        // the default is used.
-        report("the stored option \"" + report_excerpt(key) + "\" is a " + registry_type_name(type) +
-               " value, not a text (REG_SZ); using its default " + report_excerpt(default_text) + ".");
-    } else if (stored) {
-        std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
-        DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-        if (RegQueryValueExW(hkey, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) ==
-            ERROR_SUCCESS) {
-            value.resize(size / sizeof(wchar_t));
-            while (!value.empty() && value.back() == L'\0') value.pop_back();
-            result = narrow(value);
-        }
-    }
-    RegCloseKey(hkey);
-    return result;
+    std::string text(default_text);
+    // A value of another type holds no text: said like a bad text, and the
+    // default is used.
+    if (const Result read = read_registry_text(application, section, key, text); !read)
+        report("the stored option \"" + report_excerpt(key) + "\" is " + read.reason() + "; using its default " +
+               report_excerpt(default_text) + ".");
+    return text;
 }
 
-Result Win32Platform::write_setting(std::string_view application, std::string_view section,
-                                         std::string_view key, std::string_view text) {
-    HKEY hkey = nullptr;
-    LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, key_path(application, section).c_str(), 0, nullptr, 0,
-                              KEY_SET_VALUE, nullptr, &hkey, nullptr);
-    if (rc != ERROR_SUCCESS) return Result::failure(narrow(system_message(rc)));
-    std::wstring value = widen(text);
-    rc = RegSetValueExW(hkey, widen(key).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(hkey);
-    if (rc != ERROR_SUCCESS) return Result::failure(narrow(system_message(rc)));
-    return {};
+std::uint64_t Win32Platform::clock_reading() { return clock_ticks(); }
+
+void Win32Platform::capture_desktop(Surface& dst, std::int32_t src_x, std::int32_t src_y) {
+    copy_desktop(dst, src_x, src_y);
 }
 
-std::uint64_t Win32Platform::clock_reading() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<std::uint64_t>(now.QuadPart);
+void Win32Platform::framebuffer_resize(std::int32_t width, std::int32_t height) {
+    if (const Result made = form1_.framebuffer().resize(width, height); !made)
+        report("Form1's picture of " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels could not be made: " + made.reason());
+}
+
+void Win32Platform::framebuffer_present(const FrameSource& picture, std::span<const Rect> changed) {
+    form1_.framebuffer().present(picture, changed);
+}
+
+// --- start-up, store, clock ---------------------------------------------------------
+
+bool Win32Platform::find_top_level_window(std::string_view caption) { return top_level_window_exists(caption); }
+void Win32Platform::process_pending_events() { deliver_waiting_messages(); }
+void Win32Platform::change_password(std::int32_t owner_window) { change_screen_saver_password(as_hwnd(owner_window)); }
+
+Result Win32Platform::write_setting(std::string_view application, std::string_view section, std::string_view key,
+                                    std::string_view text) {
+    return write_registry_text(application, section, key, text);
+}
+
+void Win32Platform::wait_ms(std::int32_t ms) { sleep_ms(ms); }
+
+// --- screen, cursor and caret ------------------------------------------------------------
+
+ScreenMetrics Win32Platform::screen_metrics() { return screen_twips(); }
+std::vector<Rect32> Win32Platform::monitor_rects() { return monitor_rectangles(); }
+double Win32Platform::primary_monitor_dpi() { return primary_dpi(); }
+void Win32Platform::clip_cursor(const Rect32* rect) { trap_.set(rect); }
+void Win32Platform::set_cursor_pos(std::int32_t x, std::int32_t y) { trap_.move_to(x, y); }
+void Win32Platform::get_caret_pos(Point32& point) { read_caret_pos(point); }
+void Win32Platform::get_cursor_pos(Point32& point) { read_cursor_pos(point); }
+
+// --- Form1 ----------------------------------------------------------------------------------
+
+void Win32Platform::form1_load() {
+    if (const Result made = form1_.load(); !made) report("Form1 could not be made: " + made.reason());
+}
+
+void Win32Platform::form1_move(double left, double top, double width, double height) {
+    form1_.move(left, top, width, height);
+}
+
+void Win32Platform::form1_show() { form1_.show(); }
+void Win32Platform::form1_hide() { form1_.hide(); }
+void Win32Platform::form1_focus_picfocus() { form1_.focus_picfocus(); }
+void Win32Platform::form1_set_pointer(Form1Pointer pointer) { form1_.set_pointer(pointer); }
+void Win32Platform::form1_set_timer_interval(std::int32_t interval_ms) { form1_.set_timer_interval(interval_ms); }
+void Win32Platform::form1_set_topmost() { form1_.set_topmost(); }
+void Win32Platform::form1_take_foreground() { form1_.take_foreground(); }
+void Win32Platform::form1_add_child_style() { form1_.add_child_style(); }
+
+void Win32Platform::form1_set_parent(std::int32_t host_window) {
+    if (const Result watched = form1_.set_parent(as_hwnd(host_window), kHostLookMs); !watched)
+        report("the preview cannot watch its host: " + watched.reason());
+}
+
+// --- other windows ------------------------------------------------------------------------
+
+bool Win32Platform::get_window_rect(std::int32_t window, Rect32& rect) { return window_rect(as_hwnd(window), rect); }
+
+// --- password and the end ---------------------------------------------------------------------
+
+std::int32_t Win32Platform::verify_password() {
+    // Without the old password service the system's own lock screen guards
+    // the session: the user may leave.
+    return verify_screen_saver_password(form1_.window()).value_or(1);
+}
+
+void Win32Platform::end_program() {
+    lift_cursor_trap();  // a backstop: the saver lifts it itself before ending
+    ExitProcess(0);
+}
+
+// --- settings dialog ----------------------------------------------------------------------------
+
+void Win32Platform::open_settings_dialog(frmSet& dialog) {
+    if (const Result shown = settings_.open(dialog); !shown)
+        report("the settings dialog could not be created: " + shown.reason());
 }
 
 }  // namespace pomu::win32
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    // Libraries are loaded from the system folder only.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    auto module = std::make_unique<pomu::Module1>();
-    // On a dense display the bears are drawn larger, as its fonts are.
-    module->area.display_scale = pomu::win32::primary_display_scale();
-    pomu::win32::Win32Platform platform(instance, *module);
-    pomu::Mode mode = pomu::Main(*module, platform, pomu::win32::argument_text());
-    // The program lives on while one of its windows is open. A saver whose
-    // window could not be made ends here, and its cursor trap with it.
-    if (mode == pomu::Mode::saver && !platform.has_open_window()) platform.clip_cursor(nullptr);
-    if (mode == pomu::Mode::refused || !platform.has_open_window()) return 0;
-    return platform.run_event_loop();
-}

@@ -1,8 +1,9 @@
 // The settings dialog on Win32: creates the window and its controls from the
 // portable control table, turns messages into calls of the frmSet model and
 // shows the model's state back on the controls. The rules (steps, ranges,
-// what OK stores) are the model's; this file only translates.
-#include "platform/win32/platform.h"
+// what OK stores) are the model's; this file only translates. Knows nothing
+// of Form1 or of the other services of the platform.
+#include "platform/win32/settings_dialog.h"
 
 #include <commctrl.h>
 
@@ -580,8 +581,8 @@ Made control_class(const ControlSpec& spec) {
 
 }  // namespace
 
-void Win32Platform::open_settings_dialog(frmSet& dialog) {
-    if (settings_) return;  // opened at most once per process
+Result SettingsDialog::open(frmSet& dialog) {
+    if (settings_) return {};  // opened at most once per process
     // Real pixels per inch, so the twips of the layout hold at any setting.
     SetProcessDPIAware();
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES};
@@ -617,10 +618,7 @@ void Win32Platform::open_settings_dialog(frmSet& dialog) {
     HWND hwnd = CreateWindowExW(ex_style, kDialogClass, caption.c_str(), style, twips_to_pixels(at.left, w->dpi_x),
                                 twips_to_pixels(at.top, w->dpi_y), outer_w, outer_h, nullptr, nullptr, instance(),
                                 w.get());
-    if (!hwnd) {
-        report("the settings dialog could not be created.");
-        return;
-    }
+    if (!hwnd) return system_failure(GetLastError());
     w->hwnd = hwnd;
     SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(w->icon_big));
     SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(w->icon_small));
@@ -684,6 +682,7 @@ void Win32Platform::open_settings_dialog(frmSet& dialog) {
     // first place of the tab order that can take it.
     if (const std::optional<SetControl> first = sw.model->next_focus(std::nullopt, false))
         SetFocus(sw.window_of(*first));
+    return {};
 }
 
 }  // namespace pomu::win32
