@@ -32,7 +32,11 @@ void preview_start(Module1& m, Platform& platform, std::int32_t arg_window) {
     a.scr_w = round_to_int16(double(host.right - host.left) * screen.twips_per_pixel_x);
     a.scr_h = round_to_int16(double(host.bottom - host.top) * screen.twips_per_pixel_y);
 
-    platform.form1_load();
+    if (const Result made = platform.form1_load(); !made) {
+        platform.report("the preview window could not be made: " + made.reason());
+        platform.end_program();
+        return;
+    }
     load_sheets(m.scene);
     platform.form1_add_child_style();
     platform.form1_set_parent(arg_window);

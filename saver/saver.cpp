@@ -23,6 +23,8 @@ constexpr Point32 kTrapMiddle{275, 275};
 // read the trap's middle: twenty looks, 10 ms apart, a fifth of a second.
 constexpr int kParkLooks = 20;
 constexpr std::int32_t kParkLookMs = 10;
+// What a password check that lets the user go gives.
+constexpr std::int32_t kPasswordLetsGo = 1;
 
 // fall_min_speed by fall_rarity: the rarer the falls, the faster a bear must
 // walk before it can trip. Rows: highest fall_rarity of the row, threshold.
@@ -136,8 +138,15 @@ void start_saver(Module1& m, Platform& platform) {
     DrawingArea& a = m.area;
     Scene& s = m.scene;
 
-    // Load Form1: hidden, with its sheets decoded.
-    platform.form1_load();
+    // Load Form1: hidden, with its sheets decoded. A saver without its
+    // window has nothing to show and no way to be woken: it ends at once,
+    // and its cursor trap with it.
+    if (const Result made = platform.form1_load(); !made) {
+        platform.report("the saver window could not be made: " + made.reason());
+        platform.clip_cursor(nullptr);
+        platform.end_program();
+        return;
+    }
     load_sheets(s);
 
     // The drawing area's size, parked with its top-left corner on the area's
@@ -194,8 +203,14 @@ void start_saver(Module1& m, Platform& platform) {
     m.saver.started = true;
 }
 
+void Form_Unload(Module1& m, Platform& platform) {
+    m.saver.unloading = true;
+    // Only the saver traps the cursor: elsewhere a clip is another program's.
+    if (m.area.saver_active == kTrue) platform.clip_cursor(nullptr);
+}
+
 void Form_DisplayChange(Module1& m, Platform& platform) {
-    if (m.area.saver_active != kTrue || !m.saver.started) return;
+    if (m.area.saver_active != kTrue || !m.saver.started || m.saver.unloading) return;
     DrawingArea& a = m.area;
     Scene& s = m.scene;
     const Rect32 before{a.screen_left, a.screen_top, a.screen_left + a.display_w, a.screen_top + a.display_h};
@@ -255,7 +270,10 @@ void saver_tick(Module1& m, Platform& platform, std::int16_t tick_cause) {
         {
             CheckOpen open(m.saver);
             platform.form1_set_pointer(Form1Pointer::platform_default);
-            result = platform.verify_password();
+            // Without a screen-saver password service of the platform's, the
+            // system's own lock screen (or the desktop's locker) guards the
+            // session: the user may leave.
+            result = platform.verify_password().value_or(kPasswordLetsGo);
         }
         if (result != 0) {
             platform.clip_cursor(nullptr);
@@ -285,7 +303,7 @@ void picfocus_KeyDown(Module1& m, Platform& platform) {
 }
 
 void Form_Deactivate(Module1& m, Platform& platform) {
-    if (m.area.saver_active == kTrue && m.saver.started) saver_tick(m, platform, 1);
+    if (m.area.saver_active == kTrue && m.saver.started && !m.saver.unloading) saver_tick(m, platform, 1);
 }
 
 }  // namespace pomu

@@ -39,6 +39,12 @@ void picfocus_KeyDown(Module1& m, Platform& platform);
 // nothing.
 void Form_Deactivate(Module1& m, Platform& platform);
 
+// Form1 goes: it is closed, destroyed (with the preview's host), or the
+// session ends. The cursor trap goes with it: the saver never leaves the
+// cursor trapped on its way out. From then on the activation Form1 loses on
+// its way and a display change wake nothing.
+void Form_Unload(Module1& m, Platform& platform);
+
 // The display changed (a monitor added or removed, a new resolution) while
 // the saver runs: the drawing area is measured again over every monitor, and
 // when it changed Form1 and both buffers take the new area and the scene

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,8 +106,10 @@ public:
     // bar, as saver/form1_design.h describes it: Timer1 running at
     // kTimer1StoredIntervalMs (no tick is handed to the program before the
     // start procedure has returned), picfocus at kPicfocusRect. Form1's
-    // picture is the host's framebuffer.
-    virtual void form1_load() = 0;
+    // picture is the host's framebuffer. Once a process: a second load does
+    // nothing. Fails, saying why, where the system makes no window; every
+    // other Form1 slot then does nothing.
+    virtual Result form1_load() = 0;
     // Places Form1 (twips, in its parent's coordinates).
     virtual void form1_move(double left, double top, double width, double height) = 0;
     virtual void form1_show() = 0;
@@ -140,10 +143,11 @@ public:
 
     // --- password and the end ---------------------------------------------------------
     // The screen-saver password check owned by Form1: nonzero lets the user
-    // go. Windows: VerifyScreenSavePwd of password.cpl, or 1 where it is
-    // missing (the system's lock screen guards the session). X: 1, the
-    // desktop's locker guards the session.
-    virtual std::int32_t verify_password() = 0;
+    // go; nothing where the platform has no screen-saver password service
+    // (the saver decides what that means). Windows: VerifyScreenSavePwd of
+    // password.cpl, which current Windows and Wine lack. X: nothing, the
+    // desktop's locker owns the password.
+    virtual std::optional<std::int32_t> verify_password() = 0;
     // Ends the program: the caller returns at once and nothing of the
     // program's own runs after it. Windows ends the process there; X asks
     // its run loop to end, which gives back the pointer, the keyboard and

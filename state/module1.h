@@ -86,10 +86,12 @@ struct Samples {
 // The running saver's own state across ticks: the start has ended (events
 // that the start itself causes, such as Form1 losing the activation while it
 // is prepared, wake nothing); a password check is open, so ticks, clicks and
-// keys that arrive meanwhile are dropped.
+// keys that arrive meanwhile are dropped; Form1 is being unloaded, so the
+// activation it loses on its way and a display change wake nothing.
 struct SaverRun {
     bool started = false;
     bool password_check_open = false;
+    bool unloading = false;
 };
 
 // The frame rate drawn in a corner of a run on a display, when the front

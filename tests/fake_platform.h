@@ -36,7 +36,8 @@ public:
     // How many reads after a set_cursor_pos still give the place before it,
     // as where the system moves the cursor late; -1: the move never shows.
     std::int32_t cursor_late_reads = 0;
-    std::int32_t password_result = 1;
+    std::optional<std::int32_t> password_result = 1;  // nothing: the platform has no password service
+    std::string form1_load_failure;                   // form1_load fails with this reason (empty: it works)
     std::map<std::int32_t, Rect32> windows;  // handle -> rectangle, for get_window_rect
     Surface desktop;                         // what capture_desktop copies from
     // Called inside verify_password, to model events arriving while a prompt is open.
@@ -126,7 +127,11 @@ public:
         if (late_reads_left_ > 0) --late_reads_left_;
         log("get_cursor_pos");
     }
-    void form1_load() override { log("form1_load"); }
+    Result form1_load() override {
+        log("form1_load");
+        if (!form1_load_failure.empty()) return Result::failure(form1_load_failure);
+        return {};
+    }
     void form1_move(double left, double top, double width, double height) override {
         log("form1_move " + num(left) + "," + num(top) + "," + num(width) + "," + num(height));
     }
@@ -189,7 +194,7 @@ public:
         rect = it->second;
         return true;
     }
-    std::int32_t verify_password() override {
+    std::optional<std::int32_t> verify_password() override {
         log("verify_password");
         if (during_password) during_password();
         return password_result;

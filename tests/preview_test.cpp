@@ -95,5 +95,20 @@ TEST(Preview, AHandleOfNoWindowEndsAtOnce) {
     }
 }
 
+// A Form1 the system will not make has nowhere to show the picture: the
+// reason is reported and the program ends, before Form1 is given a parent.
+TEST(Preview, AFormOneThatCannotBeMadeEndsAtOnce) {
+    FakePlatform fake;
+    fake.windows[kHost] = {0, 0, 152, 112};
+    fake.form1_load_failure = "Not enough memory resources are available to process this command.";
+    Module1 m;
+    EXPECT_THROW(preview_start(m, fake, kHost), ProgramEnded);
+    const std::vector<std::string> expected = {"get_window_rect 4242", "screen_metrics", "form1_load",
+                                               "end_program"};
+    EXPECT_EQ(fake.calls, expected);
+    EXPECT_EQ(fake.reports, std::vector<std::string>{"the preview window could not be made: Not enough memory "
+                                                     "resources are available to process this command."});
+}
+
 }  // namespace
 }  // namespace pomu::testing

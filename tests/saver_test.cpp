@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,26 @@ TEST(SaverStart, FirstCursorSampleWaitsForTheParkedCursor) {
         saver_tick(m, fake, 0);
         EXPECT_TRUE(fake.calls_starting("verify_password").empty()) << r.name;
     }
+}
+
+// A saver whose window the system will not make has nothing to show and no
+// way to be woken: it says why, lifts the cursor trap and ends at once,
+// before anything else of the start.
+TEST(SaverStart, AFormOneThatCannotBeMadeEndsWithTheCursorFree) {
+    FakePlatform fake;
+    fake.form1_load_failure = "Error creating window handle.";
+    Module1 m;
+    m.options = default_options();
+    m.area.saver_active = kTrue;
+    EXPECT_THROW(saver_setup(m, fake), ProgramEnded);
+    const auto load = std::find(fake.calls.begin(), fake.calls.end(), "form1_load");
+    ASSERT_NE(load, fake.calls.end());
+    EXPECT_EQ(std::vector<std::string>(load + 1, fake.calls.end()),
+              (std::vector<std::string>{"clip_cursor null", "end_program"}));
+    EXPECT_FALSE(fake.clip.has_value()) << "the cursor is left trapped";
+    EXPECT_EQ(fake.reports,
+              std::vector<std::string>{"the saver window could not be made: Error creating window handle."});
+    EXPECT_FALSE(m.saver.started);
 }
 
 TEST(SaverStart, KageModeZeroTakesNoSnapshotAndStaysBlack) {
@@ -561,6 +582,52 @@ TEST(SaverHandlers, LosingTheActivationWakesLikeAKey) {
     }
 }
 
+// Form1 going (closed, destroyed, the session's end) lifts the saver's
+// cursor trap at once, whatever the saver was doing: during the start, while
+// it runs, while a password check is open. Wine frees a dead process's clip
+// itself, so the end-to-end test sees only that the cursor is free
+// afterwards; the lift on the way out is proven here. Outside the saver no
+// trap was set, and another program's clip is left alone.
+TEST(SaverHandlers, UnloadingFormOneLiftsTheTrap) {
+    struct Row {
+        const char* name;
+        std::int16_t saver_active;
+        bool started;
+        bool check_open;
+        bool lifts;
+    };
+    const Row rows[] = {
+        {"while the saver runs", kTrue, true, false, true},
+        {"during the start", kTrue, false, false, true},
+        {"while a password check is open", kTrue, true, true, true},
+        {"in the preview", kFalse, true, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        RunningSaver s;
+        s.m.area.saver_active = r.saver_active;
+        s.m.saver.started = r.started;
+        s.m.saver.password_check_open = r.check_open;
+        Form_Unload(s.m, s.fake);
+        EXPECT_EQ(s.fake.calls, r.lifts ? std::vector<std::string>{"clip_cursor null"} : std::vector<std::string>{});
+        EXPECT_EQ(s.fake.clip.has_value(), !r.lifts);
+    }
+}
+
+// While Form1 goes it loses the activation, and the display may change: on
+// the way out neither wakes the saver nor starts the scene afresh.
+TEST(SaverHandlers, NothingWakesWhileFormOneUnloads) {
+    RunningSaver s(1);
+    s.fake.password_result = 0;
+    s.fake.monitors = {{0, 0, 800, 600}};
+    Form_Unload(s.m, s.fake);
+    s.fake.calls.clear();
+    Form_Deactivate(s.m, s.fake);
+    Form_DisplayChange(s.m, s.fake);
+    EXPECT_EQ(s.fake.calls, std::vector<std::string>{});
+    EXPECT_EQ(s.m.area.scr_w, 1024);
+}
+
 // The start itself leaves the saver started, and only at its very end.
 TEST(SaverStart, IsStartedOnlyOnceShownInFront) {
     FakePlatform fake;
@@ -585,6 +652,38 @@ TEST(SaverTick, PasswordLettingGoLiftsTheTrapThenEnds) {
                                                "end_program"};
     EXPECT_EQ(tail, expected);
     EXPECT_FALSE(s.fake.clip.has_value());
+}
+
+// What the password check gives decides: nonzero lets the user go, 0 keeps
+// the saver running; a platform without a screen-saver password service
+// (current Windows, Wine, X) lets the user go, since the system's own lock
+// screen or the desktop's locker guards the session.
+TEST(SaverTick, PasswordResultDecidesTheWayOut) {
+    struct Row {
+        const char* name;
+        std::optional<std::int32_t> result;
+        bool ends;
+    };
+    const Row rows[] = {
+        {"the check lets the user go", 1, true},
+        {"any nonzero result lets the user go", -1, true},
+        {"the check refuses", 0, false},
+        {"no password service", std::nullopt, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        RunningSaver s;
+        s.fake.password_result = r.result;
+        if (r.ends) {
+            EXPECT_THROW(saver_tick(s.m, s.fake, 1), ProgramEnded);
+            EXPECT_FALSE(s.fake.clip.has_value()) << "the cursor is left trapped";
+        } else {
+            saver_tick(s.m, s.fake, 1);
+            EXPECT_TRUE(s.fake.clip.has_value());
+            EXPECT_EQ(s.fake.pointer, Form1Pointer::custom_invisible);
+        }
+        EXPECT_EQ(s.checks(), 1u);
+    }
 }
 
 TEST(SaverTick, PasswordRefusedKeepsTheTrapAndResamples) {

@@ -70,17 +70,16 @@ void Form1::Timer1_Timer() { pomu::Timer1_Timer(module_, platform_); }
 void Form1::Form_Click() { pomu::Form_Click(module_, platform_); }
 void Form1::picfocus_KeyDown() { pomu::picfocus_KeyDown(module_, platform_); }
 
-// Once for each loss of the activation to another program; nothing while
-// Form1 closes, which takes the activation away too.
+// Once for each loss of the activation to another program, which Windows
+// tells twice (the application's activation and the window's).
 void Form1::Form_Deactivate() {
-    if (activation_lost_ || closing_) return;
+    if (activation_lost_) return;
     activation_lost_ = true;
     pomu::Form_Deactivate(module_, platform_);
 }
 
-void Form1::Form_DisplayChange() {
-    if (!closing_) pomu::Form_DisplayChange(module_, platform_);
-}
+void Form1::Form_DisplayChange() { pomu::Form_DisplayChange(module_, platform_); }
+void Form1::Form_Unload() { pomu::Form_Unload(module_, platform_); }
 
 HCURSOR Form1::pointer() const {
     return custom_pointer_ && invisible_ ? invisible_ : LoadCursorW(nullptr, IDC_ARROW);
@@ -175,21 +174,16 @@ LRESULT Form1::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_QUERYENDSESSION:
             return TRUE;
         case WM_ENDSESSION:
-            if (wp) {
-                closing_ = true;
-                platform_.clip_cursor(nullptr);
-            }
+            if (wp) Form_Unload();
             return 0;
         case WM_CLOSE:
-            closing_ = true;
-            platform_.clip_cursor(nullptr);
+            Form_Unload();
             DestroyWindow(hwnd);
             return 0;
         case WM_DESTROY:
             // With Form1 gone (closed, or destroyed with the preview's host)
             // nothing is left to run for.
-            closing_ = true;
-            platform_.clip_cursor(nullptr);
+            Form_Unload();
             KillTimer(hwnd, kTimer1Id);
             PostQuitMessage(0);
             return 0;

@@ -67,6 +67,7 @@ private:
     void picfocus_KeyDown();
     void Form_Deactivate();
     void Form_DisplayChange();
+    void Form_Unload();
 
     HINSTANCE instance_;
     Module1& module_;
@@ -82,7 +83,6 @@ private:
     std::unique_ptr<HostWatch> host_watch_;
     Framebuffer picture_;  // what the client area shows
     bool activation_lost_ = false;
-    bool closing_ = false;
 };
 
 }  // namespace pomu::win32

@@ -39,9 +39,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     module->area.display_scale = pomu::display_scale_for_dpi(pomu::win32::primary_dpi());
     pomu::win32::Win32Platform platform(instance, *module);
     pomu::Mode mode = pomu::Main(*module, platform, argument_text());
-    // The program lives on while one of its windows is open. A saver whose
-    // window could not be made ends here, and its cursor trap with it.
-    if (mode == pomu::Mode::saver && !platform.has_open_window()) platform.clip_cursor(nullptr);
+    // The program lives on while one of its windows is open.
     if (mode == pomu::Mode::refused || !platform.has_open_window()) return 0;
     return pomu::win32::run_message_loop();
 }

@@ -10,15 +10,10 @@
 #include "platform/win32/registry_store.h"
 #include "platform/win32/report.h"
 #include "platform/win32/window_lookup.h"
+#include "preview/preview.h"
 #include "state/report_text.h"
 
 namespace pomu::win32 {
-namespace {
-
-// The preview looks for its host's window ten times a second.
-constexpr DWORD kHostLookMs = 100;
-
-}  // namespace
 
 Win32Platform::Win32Platform(HINSTANCE instance, Module1& module)
     : form1_(instance, module, *this, trap_), settings_(instance, *this) {}
@@ -81,9 +76,7 @@ void Win32Platform::get_cursor_pos(Point32& point) { read_cursor_pos(point); }
 
 // --- Form1 ----------------------------------------------------------------------------------
 
-void Win32Platform::form1_load() {
-    if (const Result made = form1_.load(); !made) report("Form1 could not be made: " + made.reason());
-}
+Result Win32Platform::form1_load() { return form1_.load(); }
 
 void Win32Platform::form1_move(double left, double top, double width, double height) {
     form1_.move(left, top, width, height);
@@ -99,7 +92,7 @@ void Win32Platform::form1_take_foreground() { form1_.take_foreground(); }
 void Win32Platform::form1_add_child_style() { form1_.add_child_style(); }
 
 void Win32Platform::form1_set_parent(std::int32_t host_window) {
-    if (const Result watched = form1_.set_parent(as_hwnd(host_window), kHostLookMs); !watched)
+    if (const Result watched = form1_.set_parent(as_hwnd(host_window), static_cast<DWORD>(kHostLookMs)); !watched)
         report("the preview cannot watch its host: " + watched.reason());
 }
 
@@ -109,10 +102,8 @@ bool Win32Platform::get_window_rect(std::int32_t window, Rect32& rect) { return 
 
 // --- password and the end ---------------------------------------------------------------------
 
-std::int32_t Win32Platform::verify_password() {
-    // Without the old password service the system's own lock screen guards
-    // the session: the user may leave.
-    return verify_screen_saver_password(form1_.window()).value_or(1);
+std::optional<std::int32_t> Win32Platform::verify_password() {
+    return verify_screen_saver_password(form1_.window());
 }
 
 void Win32Platform::end_program() {

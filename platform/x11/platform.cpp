@@ -57,7 +57,12 @@ void X11Platform::get_cursor_pos(Point32& point) { services_.get_cursor_pos(poin
 
 // --- Form1 --------------------------------------------------------------------------------
 
-void X11Platform::form1_load() { form1_.load(); }
+// The server reports a window it could not make later, as an error of the
+// connection: the load itself always goes through.
+Result X11Platform::form1_load() {
+    form1_.load();
+    return {};
+}
 
 void X11Platform::form1_move(double left, double top, double width, double height) {
     form1_.move(left, top, width, height);
@@ -110,8 +115,8 @@ bool X11Platform::get_window_rect(std::int32_t window, Rect32& rect) {
 // --- password ----------------------------------------------------------------------------------
 
 // X has no screen-saver password of its own: the desktop's locker guards the
-// session, so the full-screen saver lets the user go at once.
-std::int32_t X11Platform::verify_password() { return 1; }
+// session.
+std::optional<std::int32_t> X11Platform::verify_password() { return std::nullopt; }
 
 // The run loop sees the request after the handler that made it and ends;
 // the grabs and the window go on the way out.

@@ -40,7 +40,7 @@ public:
     void set_cursor_pos(std::int32_t x, std::int32_t y) override;
     void get_caret_pos(Point32& point) override;
     void get_cursor_pos(Point32& point) override;
-    void form1_load() override;
+    Result form1_load() override;
     void form1_move(double left, double top, double width, double height) override;
     void form1_show() override;
     void form1_hide() override;
@@ -52,7 +52,7 @@ public:
     void form1_add_child_style() override;
     void form1_set_parent(std::int32_t host_window) override;
     bool get_window_rect(std::int32_t window, Rect32& rect) override;
-    std::int32_t verify_password() override;
+    std::optional<std::int32_t> verify_password() override;
     void end_program() override;
     void open_settings_dialog(frmSet& dialog) override;
 
