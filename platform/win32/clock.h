@@ -1,5 +1,4 @@
-// Time on Windows: the reading that the generator mixes in, and the short
-// wait of the calling thread. Depends on nothing of the program.
+// Time on Windows: the clock reading and the short wait. Depends on nothing of the program.
 #pragma once
 
 #include <cstdint>

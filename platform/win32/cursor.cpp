@@ -1,5 +1,4 @@
-// The cursor on Windows: its trap, its moves, its readings. Depends on
-// nothing of the program beyond the seam's points and rectangles.
+// The cursor trap, moves and readings on Windows; knows nothing of Form1.
 #include "platform/win32/cursor.h"
 
 #include <cstdlib>

@@ -1,8 +1,4 @@
-// The cursor on Windows: the trap the saver confines it to, which never
-// outlives the saver (lifted on every way out, a crash and std::terminate
-// included), the moves that park it, and the cursor and caret readings the
-// wake check samples. Depends on nothing of the program beyond the seam's
-// points and rectangles; knows nothing of Form1.
+// The cursor trap, the cursor's moves and the cursor and caret readings on Windows; knows nothing of Form1.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +8,8 @@
 
 namespace pomu::win32 {
 
+// The trap the saver confines the cursor to. It never outlives the saver:
+// every way out lifts it, a crash and std::terminate included.
 class CursorTrap {
 public:
     // Confines the cursor to `rect` (screen pixels), or frees it when null.

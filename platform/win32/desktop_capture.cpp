@@ -1,5 +1,4 @@
-// The desktop's pixels on Windows. Depends on nothing of the program beyond
-// the pixel types.
+// The desktop's pixels on Windows. Depends on nothing of the program but pixels.
 #include "platform/win32/desktop_capture.h"
 
 #include <algorithm>

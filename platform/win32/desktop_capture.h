@@ -1,5 +1,4 @@
-// The desktop's pixels on Windows: the screen as it shows now, read through
-// GDI. Depends on nothing of the program beyond the pixel types.
+// The desktop's pixels on Windows, read through GDI. Depends on nothing of the program but pixels.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// A DIB section with its memory DC. Depends on nothing of the program beyond
-// the pixel type.
+// A DIB section with its memory DC. Depends on nothing of the program but pixels.
 #include "platform/win32/dib.h"
 
 namespace pomu::win32 {

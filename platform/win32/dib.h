@@ -1,6 +1,4 @@
-// A 32-bit top-down DIB section with a memory DC holding it: pixels the
-// program writes as a Surface's rows and GDI copies to and from windows.
-// Depends on nothing of the program beyond the pixel type.
+// A 32-bit top-down DIB section with its memory DC. Depends on nothing of the program but pixels.
 #pragma once
 
 #include "pixels/surface.h"
@@ -9,6 +7,8 @@
 
 namespace pomu::win32 {
 
+// Pixels the program writes as a Surface's rows and GDI copies to and from
+// windows.
 struct Dib {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;

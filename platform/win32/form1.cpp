@@ -1,6 +1,4 @@
-// Form1 on Windows: its window, its controls and its window procedure.
-// Messages become calls of Form1's handlers in the portable saver; the rules
-// stay there. Knows nothing of the other windows of the program.
+// Form1 on Windows: messages become calls of Form1's portable handlers; knows no other window of ours.
 #include "platform/win32/form1.h"
 
 #include <algorithm>

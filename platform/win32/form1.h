@@ -1,8 +1,4 @@
-// Form1 on Windows: the saver window and the preview's child window, a
-// borderless black popup painted from its framebuffer; its focus holder
-// picfocus, its Timer1, its invisible pointer, and its window procedure,
-// which turns messages into calls of Form1's handlers in the portable saver.
-// The rules stay there. Knows nothing of the other windows of the program.
+// Form1 on Windows: its window, controls and window procedure; knows no other window of the program.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +13,10 @@
 
 namespace pomu::win32 {
 
+// The saver window and the preview's child window: a borderless black popup
+// painted from its framebuffer, with its focus holder picfocus, its Timer1
+// and its invisible pointer. Its window procedure turns messages into calls
+// of Form1's handlers in the portable saver; the rules stay there.
 class Form1 {
 public:
     // `platform` is the one the handlers are run with; `trap` is set again

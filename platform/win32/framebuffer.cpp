@@ -1,5 +1,4 @@
-// Form1's picture on Windows: the DIB section the scene composes into.
-// Depends on nothing of the program beyond the seam's picture types.
+// Form1's picture on Windows; knows nothing of Form1 but its window.
 #include "platform/win32/framebuffer.h"
 
 #include <algorithm>

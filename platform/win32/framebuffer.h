@@ -1,7 +1,4 @@
-// Form1's picture on Windows: the framebuffer the scene composes into, a DIB
-// section that the window is painted from, brought to the screen one changed
-// rectangle at a time. Depends on nothing of the program beyond the seam's
-// picture types; knows nothing of Form1 but its window.
+// Form1's picture on Windows, the DIB the scene composes into; knows nothing of Form1 but its window.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +9,8 @@
 
 namespace pomu::win32 {
 
+// The framebuffer the scene composes into: a DIB section that the window is
+// painted from, brought to the screen one changed rectangle at a time.
 class Framebuffer {
 public:
     // The window the picture is shown on from now on; null while there is

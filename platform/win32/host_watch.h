@@ -1,9 +1,4 @@
-// The preview's watch on its host: a thread of its own that ends the
-// user-interface thread's message loop once the host's window is gone or the
-// host's process has ended in any way (exited, crashed, killed). Where the
-// system drops the child window along with a host whose process died, Form1
-// gets no message at all, and a timer of Form1's own would never fire again:
-// the watch depends on nothing of Form1's, nor of the program's.
+// The preview's watch on its host, from a thread of its own. Depends on nothing of the program.
 #pragma once
 
 #include "platform/win32/system.h"
@@ -11,6 +6,11 @@
 
 namespace pomu::win32 {
 
+// Ends the user-interface thread's message loop once the host's window is
+// gone or the host's process has ended in any way (exited, crashed,
+// killed). Where the system drops the child window along with a host whose
+// process died, Form1 gets no message at all, and a timer of Form1's own
+// would never fire again: the watch depends on nothing of Form1's.
 class HostWatch {
 public:
     HostWatch() = default;

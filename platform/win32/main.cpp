@@ -1,6 +1,4 @@
-// The program's entry on Windows: wWinMain takes the argument text, runs Main
-// on the Windows platform and then the message loop for as long as a window
-// of the program is open. Depends on no other platform.
+// The program's entry on Windows: Main, then the message loop. Depends on no other platform.
 #include <memory>
 #include <string>
 

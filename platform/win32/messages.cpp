@@ -1,5 +1,4 @@
-// The message loop of the user-interface thread. Depends on nothing of the
-// program.
+// The user-interface thread's message loop on Windows. Depends on nothing of the program.
 #include "platform/win32/messages.h"
 
 #include "platform/win32/system.h"

@@ -1,6 +1,4 @@
-// The message loop of the program's one user-interface thread: run to
-// WM_QUIT, or one pass over what is waiting. Depends on nothing of the
-// program: the windows' procedures turn messages into calls.
+// The user-interface thread's message loop on Windows. Depends on nothing of the program.
 #pragma once
 
 namespace pomu::win32 {

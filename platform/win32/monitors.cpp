@@ -1,5 +1,4 @@
-// The screen on Windows: twips, monitors, dpi. Depends on nothing of the
-// program beyond the seam's types.
+// The screen, its monitors and its dpi on Windows. Depends on nothing of the program but the seam's types.
 #include "platform/win32/monitors.h"
 
 #include <cmath>

@@ -1,6 +1,4 @@
-// The screen on Windows: its size in twips and the twips a pixel, the
-// monitors' rectangles, the primary monitor's dpi. Depends on nothing of the
-// program beyond the seam's types.
+// The screen, its monitors and its dpi on Windows. Depends on nothing of the program but the seam's types.
 #pragma once
 
 #include <vector>

@@ -1,5 +1,4 @@
-// The screen-saver password services of Windows. Depends on nothing of the
-// program.
+// The screen-saver password services of Windows. Depends on nothing of the program.
 #include "platform/win32/password.h"
 
 namespace pomu::win32 {

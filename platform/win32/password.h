@@ -1,7 +1,4 @@
-// The screen-saver password services of Windows: the check that lets the
-// user leave the saver, and the dialog that changes the password. Both live
-// in libraries that current Windows and Wine no longer ship. Depends on
-// nothing of the program.
+// The screen-saver password services of Windows. Depends on nothing of the program.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +7,9 @@
 #include "platform/win32/system.h"
 
 namespace pomu::win32 {
+
+// Both services live in libraries that current Windows and Wine no longer
+// ship.
 
 // VerifyScreenSavePwd of password.cpl, owned by `owner`: its result (nonzero
 // lets the user go), or nothing where the system has no such service.

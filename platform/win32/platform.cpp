@@ -1,5 +1,4 @@
-// The Windows side of the seam: each call handed to the part that carries
-// it. Depends on no other platform.
+// Win32Platform's slots, each handed to the part that carries it. Depends on no other platform.
 #include "platform/win32/platform.h"
 
 #include "platform/win32/clock.h"

@@ -1,8 +1,4 @@
-// The Windows side of the seam: Win32Platform, every slot of the host and of
-// the saver's toolkit, each handed to the part that carries it (Form1, the
-// cursor trap, the settings dialog, the registry store, the screen, the
-// password services). It tests no way of running: Main's modes call it.
-// Depends on no other platform.
+// Win32Platform, the seam on Windows: each slot handed to the part that carries it; no other platform.
 #pragma once
 
 #include "platform/win32/cursor.h"
@@ -14,6 +10,10 @@
 
 namespace pomu::win32 {
 
+// Every slot of the host and of the saver's toolkit, each handed to the part
+// that carries it: Form1, the cursor trap, the settings dialog, the registry
+// store, the screen, the password services. It tests no way of running:
+// Main's modes call it.
 class Win32Platform final : public Platform {
 public:
     Win32Platform(HINSTANCE instance, Module1& module);

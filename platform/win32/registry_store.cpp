@@ -1,5 +1,4 @@
-// The per-user settings store on Windows. Knows nothing of the options it
-// holds or of how a failure is told.
+// The per-user settings store on Windows; knows nothing of the options or of reports.
 #include "platform/win32/registry_store.h"
 
 #include "platform/win32/system.h"

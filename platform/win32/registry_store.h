@@ -1,6 +1,4 @@
-// The per-user settings store on Windows: texts under
-// HKEY_CURRENT_USER\Software\<application>\<section>. Knows nothing of the
-// options it holds or of how a failure is told.
+// The per-user settings store on Windows, the registry; knows nothing of the options or of reports.
 #pragma once
 
 #include <string>
@@ -9,6 +7,8 @@
 #include "seam/result.h"
 
 namespace pomu::win32 {
+
+// Texts under HKEY_CURRENT_USER\Software\<application>\<section>.
 
 // The text stored under (application, section, key) into `text`, which is
 // left as it is where nothing is stored there (nor the section, nor the

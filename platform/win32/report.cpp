@@ -1,5 +1,4 @@
-// Report lines on Windows. Depends on nothing of the program beyond the
-// report name of the seam.
+// Report lines on Windows. Depends on nothing of the program but the seam.
 #include "platform/win32/report.h"
 
 #include <string>

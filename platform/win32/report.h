@@ -1,6 +1,4 @@
-// Report lines on Windows: "pomusaver: " and the line, to a debugger and to
-// stderr where the program has one. Depends on nothing of the program beyond
-// the report name of the seam.
+// Report lines on Windows, to a debugger and to stderr. Depends on nothing of the program but the seam.
 #pragma once
 
 #include <string_view>

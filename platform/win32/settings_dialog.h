@@ -1,6 +1,4 @@
-// The settings dialog on Windows: frmSet's window and its controls, made from
-// the portable control table, its messages turned into calls of the frmSet
-// model. Knows nothing of Form1 or of the other services of the platform.
+// The settings dialog's window on Windows; knows nothing of Form1 or the platform's other services.
 #pragma once
 
 #include <memory>

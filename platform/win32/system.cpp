@@ -1,5 +1,4 @@
-// The helpers every file of the Windows front end shares. Depends on nothing
-// of the program beyond seam/result.h.
+// The helpers every file of the Windows front end shares. Depends on nothing of the program.
 #include "platform/win32/system.h"
 
 namespace pomu::win32 {

@@ -1,7 +1,4 @@
-// The Windows header as every file of the Windows front end takes it, and the
-// few helpers they share: texts between UTF-8 and UTF-16, functions of system
-// libraries, the system's words for an error code. Depends on nothing of the
-// program beyond seam/result.h.
+// The Windows header and the helpers every file here shares. Depends on nothing of the program.
 #pragma once
 
 #ifndef NOMINMAX
@@ -19,6 +16,8 @@
 #include "seam/result.h"
 
 namespace pomu::win32 {
+
+// Texts between UTF-8 (the program's) and UTF-16 (the W calls').
 
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);

@@ -1,5 +1,4 @@
-// Other programs' windows. Depends on nothing of the program beyond the
-// seam's rectangle.
+// Other programs' windows on Windows. Depends on nothing of the program.
 #include "platform/win32/window_lookup.h"
 
 namespace pomu::win32 {

@@ -1,6 +1,4 @@
-// Other programs' windows, as the start-up guard and the preview ask after
-// them: a top-level window by its caption, a window's rectangle. Depends on
-// nothing of the program beyond the seam's rectangle.
+// Other programs' windows on Windows: by caption, and their rectangles. Depends on nothing of ours.
 #pragma once
 
 #include <string_view>
