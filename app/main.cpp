@@ -12,6 +12,15 @@
 
 namespace pomu {
 
+Mode mode_of_switch(std::string_view s) {
+    // Each comparison exact and case-sensitive; the first match decides.
+    if (s == "/P" || s == "/p") return Mode::preview;
+    if (s == "/S" || s == "/s") return Mode::saver;
+    if (s == "/C" || s == "/c" || s.empty()) return Mode::settings;
+    if (s == "/A" || s == "/a") return Mode::password_change;
+    return Mode::none;
+}
+
 Mode Main(Module1& m, Platform& platform, std::string_view args) {
     // Both lookups are made every time; either window refuses the start
     // before anything else is read.
@@ -25,28 +34,26 @@ Mode Main(Module1& m, Platform& platform, std::string_view args) {
     if (line.handle_out_of_range)
         platform.report("the window handle in \"" + report_excerpt(args) +
                         "\" lies outside the 32-bit range; using 0.");
-    const std::string& s = line.switch_text;
-
-    if (s == "/P" || s == "/p") {
-        m.area.saver_active = kFalse;
-        preview_start(m, platform, line.arg_window);
-        return Mode::preview;
-    }
-    if (s == "/S" || s == "/s") {
-        m.area.saver_active = kTrue;
-        saver_setup(m, platform);
-        return Mode::saver;
-    }
-    if (s == "/C" || s == "/c" || s.empty()) {
-        platform.process_pending_events();
-        m.area.saver_active = kFalse;
-        show_settings(m, platform);
-        return Mode::settings;
-    }
-    if (s == "/A" || s == "/a") {
-        m.area.saver_active = kFalse;
-        if (line.arg_window != 0) platform.change_password(line.arg_window);
-        return Mode::password_change;
+    switch (mode_of_switch(line.switch_text)) {
+        case Mode::preview:
+            m.area.saver_active = kFalse;
+            preview_start(m, platform, line.arg_window);
+            return Mode::preview;
+        case Mode::saver:
+            m.area.saver_active = kTrue;
+            saver_setup(m, platform);
+            return Mode::saver;
+        case Mode::settings:
+            platform.process_pending_events();
+            m.area.saver_active = kFalse;
+            show_settings(m, platform);
+            return Mode::settings;
+        case Mode::password_change:
+            m.area.saver_active = kFalse;
+            if (line.arg_window != 0) platform.change_password(line.arg_window);
+            return Mode::password_change;
+        case Mode::none:
+        case Mode::refused: break;
     }
     return Mode::none;
 }

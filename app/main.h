@@ -14,6 +14,10 @@ inline constexpr std::string_view kSettingsCaption = "Plimsay wobbet Saver";
 
 enum class Mode { none, refused, preview, saver, settings, password_change };
 
+// The mode a switch (cut_switch) selects, row by row as Main compares:
+// preview, saver, settings (also the empty switch), password change, or none.
+Mode mode_of_switch(std::string_view switch_text);
+
 // `args` is the command line without the program's own path and name.
 // Returns the mode it ran (for the entry and for tests).
 Mode Main(Module1& m, Platform& platform, std::string_view args);

@@ -140,9 +140,32 @@ std::string option_to_text(std::int16_t value);
 // the text is not such a number or lies outside -32768..32767.
 std::optional<std::int16_t> option_from_text(std::string_view text);
 
-// Fills every option from the store. A text that cannot be read leaves that
-// option at its default (the stored text is not touched) and is reported in
-// one line that names the key and the text. A bear_count above 15 is used as 15.
+// What load_options makes of the text stored under an option's key.
+struct OptionReading {
+    enum class Problem : std::uint8_t {
+        none,             // the number, in the dialog's range
+        not_a_number,     // not a whole number from -32768 to 32767: the default is used
+        outside_range,    // outside the dialog's range: used as it stands, but a count above 15 as 15
+    };
+    std::int16_t value = 0;        // what the option is given
+    Problem problem = Problem::none;
+    // Where there is a problem, what is wrong with the text and what is used
+    // instead, to follow the key in a report line: "is 99, outside the
+    // dialog's range 1 to 15; 15 bears are used".
+    std::string why;
+};
+OptionReading read_option(const OptionSpec& spec, std::string_view text);
+
+// The option a key of a settings file was meant for, where it is not one of
+// the keys but comes close: written in quotes, with underscores or dashes
+// for the blanks, or a letter or two amiss. Null when none comes close.
+const OptionSpec* option_meant_by(std::string_view key);
+
+// Fills every option from the store, as read_option reads each. A text that
+// cannot be read leaves that option at its default (the stored text is not
+// touched) and is reported in one line that names the key and the text. A
+// bear_count above 15 is used as 15; other values outside the dialog's range
+// are used as they stand, and not reported here.
 void load_options(Options& options, Host& host);
 
 // Writes all six options. Stops at the first write that fails and reports it

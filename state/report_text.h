@@ -23,4 +23,11 @@ inline std::string report_excerpt(std::string_view text, std::size_t limit = 60)
     return out;
 }
 
+// An outside text as a report quotes it, its excerpt in double quotes, or in
+// single ones where it holds a double quote itself, so that those show.
+inline std::string report_quoted(std::string_view text) {
+    const std::string excerpt = report_excerpt(text);
+    return text.find('"') != std::string_view::npos ? "'" + excerpt + "'" : "\"" + excerpt + "\"";
+}
+
 }  // namespace pomu

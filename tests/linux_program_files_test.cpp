@@ -183,6 +183,29 @@ TEST(HackCommandLine, TheSettingsDescriptionsSlidersSpanTheDialogsRanges) {
     EXPECT_EQ(sliders, 3);
 }
 
+// The README's table of the options is the table's: each key as it is
+// written in the file (no quotes), its default and its range, in order.
+TEST(HackCommandLine, TheReadmesTableOfOptionsIsTheTable) {
+    const std::string readme = read_source_file("README.md");
+    const std::size_t head = readme.find("| Key | Default | Range | What it does |");
+    ASSERT_NE(head, std::string::npos);
+    std::istringstream rows(readme.substr(head));
+    std::string row;
+    std::getline(rows, row);  // the head
+    std::getline(rows, row);  // the rule under it
+    for (const OptionSpec& spec : kOptionTable) {
+        SCOPED_TRACE(std::string(spec.key));
+        ASSERT_TRUE(std::getline(rows, row));
+        const std::string range = option_to_text(spec.low) + (spec.high - spec.low == 1 ? " or " : " to ") +
+                                  option_to_text(spec.high);
+        EXPECT_EQ(row.rfind("| " + std::string(spec.key) + " | " + option_to_text(spec.default_value) + " | " +
+                                range + " | ",
+                            0),
+                  0u)
+            << row;
+    }
+}
+
 // What the settings panel leaves off takes the built-in default, so the
 // panel's defaults must be those defaults: a slider at its default, the
 // choice without an argument, a box left clear all mean the built-in value.

@@ -154,10 +154,40 @@ TEST_F(IniStoreTest, ReadsWhatOtherToolsWrite) {
     }
 }
 
-TEST_F(IniStoreTest, AWriteFindsTheKeyAndSectionWhateverTheirCase) {
-    put("\xEF\xBB\xBF[option]\nKage Mode=3\nmouse mode=1\n");
-    ASSERT_TRUE(store().write("pomuSaver", "Option", "kage mode", "2").ok());
-    EXPECT_EQ(contents(), "[option]\nkage mode=2\nmouse mode=1\n");
+// A write finds the key and the section whatever their case, and changes
+// nothing of the file but the value it writes, or the line it adds: the
+// key as the user spelled it, the blanks around it, the byte-order mark
+// and the line ends stay. Rows: the file, the key and value written, the
+// file afterwards.
+TEST_F(IniStoreTest, AWriteChangesOnlyTheValueOrTheLineItAdds) {
+    struct Case {
+        const char* name;
+        std::string before;
+        const char* key;
+        std::string after;
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {"another case of key and section, with a byte-order mark", bom + "[option]\nKage Mode=3\nmouse mode=1\n",
+         "kage mode", bom + "[option]\nKage Mode=2\nmouse mode=1\n"},
+        {"the blanks around the value", "[Option]\n  kage mode =\t3  \n", "kage mode", "[Option]\n  kage mode =\t2  \n"},
+        {"Windows line ends, a value replaced", "[Option]\r\nkage mode=3\r\nmouse mode=1\r\n", "kage mode",
+         "[Option]\r\nkage mode=2\r\nmouse mode=1\r\n"},
+        {"Windows line ends, a key added", bom + "[Option]\r\nmouse mode=1\r\n", "kage mode",
+         bom + "[Option]\r\nmouse mode=1\r\nkage mode=2\r\n"},
+        {"Windows line ends, the section added", "; mine\r\n", "kage mode", "; mine\r\n\r\n[Option]\r\nkage mode=2\r\n"},
+        {"no line feed at the end stays so", "[Option]\nkage mode=3\nmouse mode=1", "kage mode",
+         "[Option]\nkage mode=2\nmouse mode=1"},
+        {"a line added after a last line without one", "[Option]\nmouse mode=1", "kage mode",
+         "[Option]\nmouse mode=1\nkage mode=2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.before);
+        ASSERT_TRUE(store().write("pomuSaver", "Option", c.key, "2").ok());
+        EXPECT_EQ(contents(), c.after);
+        EXPECT_EQ(store().read("pomuSaver", "Option", c.key, "1"), "2");
+    }
 }
 
 // Runs `fn` as a user other than root, so that file modes count (root reads

@@ -10,10 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
+#include "app/main.h"
 #include "options/options.h"
 #include "platform/headless/recorder.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/report.h"
+#include "platform/posix/run_settings.h"
 #include "platform/posix/settings_ini.h"
 #include "platform/posix/signals.h"
 #include "platform/x11/program.h"
@@ -38,12 +41,32 @@ int main(int argc, char** argv) {
             posix::report(line.error);
             std::fputs(hack_usage(program, ini_path).c_str(), stderr);
             return 2;
+        case HackCommandLine::Run::write_settings: {
+            const Result written = posix::write_settings_template(ini_path);
+            if (!written) {
+                posix::report(written.reason());
+                return 1;
+            }
+            std::printf("wrote %s, every option at its default\n", ini_path.c_str());
+            return 0;
+        }
         case HackCommandLine::Run::record:
             posix::catch_stop_signals(posix::IgnoredSignals::stay_ignored);
             status = headless::run_recorder(line);
             break;
-        case HackCommandLine::Run::draw:
         case HackCommandLine::Run::system_switch:
+            // The settings mode only says where the settings are, so it needs
+            // no display: what the settings file ignores is reported, and
+            // which settings apply when.
+            if (mode_of_switch(cut_switch(line.system_args)) == Mode::settings) {
+                posix::RunSettings(line.overrides).look_over_file();
+                std::string text = posix::settings_mode_text(ini_path);
+                text.pop_back();  // report ends the line
+                posix::report(text);
+                return 0;
+            }
+            [[fallthrough]];
+        case HackCommandLine::Run::draw:
             line.overrides.without_store = settings_from_command_line_only(line, std::getenv("XSCREENSAVER_WINDOW"));
             posix::catch_stop_signals(posix::IgnoredSignals::caught);
             status = x11::run_program(line);

@@ -138,6 +138,8 @@ constexpr OptionRow kOwnRows[] = {
      ""},
     {"version", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.run = Line::Run::version; },
      OptionGroup::program, "the program's version"},
+    {"write-settings", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.run = Line::Run::write_settings; },
+     OptionGroup::program, "write the settings file with every option at its default (never over one)"},
 };
 
 // The flags of the six options, one row each, in the order of their table.
@@ -348,7 +350,7 @@ HackCommandLine parse_hack_command_line(std::span<const std::string_view> args) 
             set_option(out, *row, value);
         else
             row->set(out, value);
-        // Help and version answer at once, whatever follows.
+        // Help, version and the template answer at once, whatever follows.
         if (out.run != before) return out;
     }
 

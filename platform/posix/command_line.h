@@ -47,6 +47,7 @@ struct HackCommandLine {
         system_switch,  // /s, /p ID, /a ...: handed to Main as `system_args`
         help,           // print the usage, succeed
         version,        // print the program's version, succeed
+        write_settings, // write the settings file's template where there is no file
         error,          // print `error` and the usage, fail
     };
     Run run = Run::draw;

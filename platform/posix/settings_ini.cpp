@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <vector>
 
 namespace pomu::posix {
@@ -25,17 +24,7 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Section and key names match without regard to case, as Windows' own INI
-// functions match them.
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
+bool same_name(std::string_view a, std::string_view b) { return same_ini_name(a, b); }
 
 std::string reason(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
@@ -43,9 +32,17 @@ std::string reason(const char* what, int error) { return std::string(what) + ": 
 // reason it cannot be used.
 struct IniFile {
     enum class State { missing, read, refused } state = State::missing;
+    // Each without its line feed; a line of a file with Windows line ends
+    // keeps its carriage return, so that it is written back as it was.
     std::vector<std::string> lines;
+    bool byte_order_mark = false;  // the file began with one (it is not part of the first line)
+    bool last_line_ended = true;   // the last line had a line feed
     std::string refusal;    // "cannot read FILE: why"
     mode_t mode = 0600;     // of the file that is there; a new file is private
+
+    // The line end for lines that are added: the file's first one (a file of
+    // Windows line ends gets one more), a line feed where there is none.
+    bool windows_line_ends() const { return !lines.empty() && !lines.front().empty() && lines.front().back() == '\r'; }
 };
 
 // Opened without waiting and checked on the opened file before anything is
@@ -97,7 +94,11 @@ IniFile load(const std::filesystem::path& file) {
     text.resize(got);
     // A byte-order mark written by an editor is not part of the first line.
     std::string_view rest = text;
-    if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+    if (rest.substr(0, 3) == "\xEF\xBB\xBF") {
+        out.byte_order_mark = true;
+        rest.remove_prefix(3);
+    }
+    out.last_line_ended = rest.empty() || rest.back() == '\n';
     while (!rest.empty()) {
         const std::size_t nl = rest.find('\n');
         out.lines.emplace_back(rest.substr(0, nl));
@@ -169,6 +170,17 @@ bool key_line(std::string_view line, std::string_view& key, std::string_view& va
     return true;
 }
 
+// The line with its value replaced by `value`: the key as the user spelled
+// it, the blanks around the '=' and the line's end stay.
+std::string with_value(const std::string& line, std::string_view value) {
+    const std::size_t eq = line.find('=');
+    std::size_t from = eq + 1;
+    while (from < line.size() && (line[from] == ' ' || line[from] == '\t')) ++from;
+    std::size_t to = line.size();
+    while (to > from && (line[to - 1] == ' ' || line[to - 1] == '\t' || line[to - 1] == '\r')) --to;
+    return line.substr(0, from) + std::string(value) + line.substr(to);
+}
+
 // Writes all of `text` to a new file beside `file` and renames it over
 // `file`: readers see the old file or the new one, never a part. The new file
 // has `mode`, the old one's.
@@ -210,6 +222,16 @@ Result replace_file(const std::filesystem::path& file, const std::string& text, 
 }
 
 }  // namespace
+
+bool same_ini_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
 
 std::filesystem::path settings_path(std::string_view application,
                                     const std::function<const char*(const char*)>& getenv_fn) {
@@ -259,6 +281,43 @@ std::string IniSettingsStore::read(std::string_view application, std::string_vie
     return std::string(default_text);
 }
 
+std::optional<std::vector<IniLine>> IniSettingsStore::lines(std::string_view application) const {
+    const IniFile file = load(path_for_(application));
+    if (file.state == IniFile::State::refused) {
+        if (file.refusal != *last_report_) {
+            *last_report_ = file.refusal;
+            report_(file.refusal + "; the options take their defaults");
+        }
+        return std::nullopt;
+    }
+    if (file.state == IniFile::State::missing) return std::nullopt;
+    std::vector<IniLine> out;
+    for (std::size_t i = 0; i < file.lines.size(); ++i) {
+        IniLine line;
+        line.number = i + 1;
+        line.text = file.lines[i];
+        if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+        std::string_view name, k, v;
+        const std::string_view t = trim(line.text);
+        if (t.empty()) {
+            line.kind = IniLine::Kind::blank;
+        } else if (t.front() == ';' || t.front() == '#') {
+            line.kind = IniLine::Kind::comment;
+        } else if (section_header(line.text, name)) {
+            line.kind = IniLine::Kind::section;
+            line.name = name;
+        } else if (key_line(line.text, k, v)) {
+            line.kind = IniLine::Kind::key;
+            line.name = k;
+            line.value = v;
+        } else {
+            line.kind = IniLine::Kind::other;
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
 Result IniSettingsStore::write(std::string_view application, std::string_view section, std::string_view key,
                                     std::string_view text) const {
     const std::filesystem::path file = follow_links(path_for_(application));
@@ -272,6 +331,7 @@ Result IniSettingsStore::write(std::string_view application, std::string_view se
     if (old.state == IniFile::State::refused) return Result::failure(old.refusal + "; it is left as it is");
     std::vector<std::string>& lines = old.lines;
     std::string entry = std::string(key) + "=" + std::string(text);
+    if (old.windows_line_ends()) entry += '\r';
 
     // Replace the key in its section, or add it at the end of the section,
     // or add the section at the end; every other line stays as it was.
@@ -286,25 +346,33 @@ Result IniSettingsStore::write(std::string_view application, std::string_view se
             if (in_section) section_end = static_cast<std::ptrdiff_t>(i) + 1;
         } else if (in_section) {
             if (key_line(lines[i], k, v) && same_name(k, key)) {
-                lines[i] = entry;
+                lines[i] = with_value(lines[i], text);
                 done = true;
             } else if (!trim(lines[i]).empty()) {
                 section_end = static_cast<std::ptrdiff_t>(i) + 1;
             }
         }
     }
+    // A last line without a line feed keeps it so, unless a line is added
+    // after it.
+    const std::size_t old_count = lines.size();
+    bool added_at_end = false;
     if (!done) {
+        const std::string line_end = old.windows_line_ends() ? "\r" : "";
         if (section_end >= 0) {
+            added_at_end = static_cast<std::size_t>(section_end) == old_count;
             lines.insert(lines.begin() + section_end, entry);
         } else {
-            if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
-            lines.push_back("[" + std::string(section) + "]");
+            if (!lines.empty() && !trim(lines.back()).empty()) lines.push_back(line_end);
+            lines.push_back("[" + std::string(section) + "]" + line_end);
             lines.push_back(entry);
+            added_at_end = true;
         }
     }
-    std::ostringstream out;
-    for (const std::string& line : lines) out << line << '\n';
-    return replace_file(file, out.str(), old.mode, lock.fd());
+    std::string out = old.byte_order_mark ? "\xEF\xBB\xBF" : "";
+    for (const std::string& line : lines) out += line + '\n';
+    if (!old.last_line_ended && old_count > 0 && !added_at_end) out.pop_back();
+    return replace_file(file, out, old.mode, lock.fd());
 }
 
 }  // namespace pomu::posix

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/run_settings.h"
 #include "platform/posix/settings_ini.h"
 
 namespace pomu::x11 {
@@ -129,8 +130,7 @@ void X11Platform::end_program() {
 
 void X11Platform::open_settings_dialog(frmSet&) {
     const auto ini = posix::settings_path(kApplication, [](const char* n) { return std::getenv(n); });
-    std::string text = "there is no settings dialog on X (pomusaver --help lists the options).\n" +
-                       settings_sources_text(ini.string());
+    std::string text = posix::settings_mode_text(ini.string());
     text.pop_back();  // report ends the line
     report(text);
 }
