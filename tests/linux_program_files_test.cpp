@@ -4,6 +4,8 @@
 // with the program's own defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -204,6 +206,71 @@ TEST(HackCommandLine, TheReadmesTableOfOptionsIsTheTable) {
                   0u)
             << row;
     }
+}
+
+// What bash offers after `words` (the last one the word being completed)
+// with the completion the build writes, in the folder `cwd`.
+std::vector<std::string> completions(const std::string& words, const std::string& cwd) {
+    const std::filesystem::path script = std::filesystem::path(POMU_BINARY_DIR) / "completion_test.bash";
+    std::ofstream(script) << bash_completion("pomusaver");
+    std::string line = words;
+    const bool fresh_word = !line.empty() && line.back() == ' ';
+    std::string command = "cd '" + cwd + "' && bash -c '. " + script.string() + "; COMP_WORDS=(" + line +
+                          (fresh_word ? "\"\"" : "") + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _pomusaver; " +
+                          "printf \"%s\\n\" \"${COMPREPLY[@]}\"'";
+    std::vector<std::string> out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::string text;
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+        ::pclose(p);
+        std::istringstream in(text);
+        for (std::string w; std::getline(in, w);)
+            if (!w.empty()) out.push_back(w);
+    }
+    return out;
+}
+
+// The completion is written from the table: every flag the usage lists is
+// offered, the system's switches as the first word, and after a flag what
+// its value may be.
+TEST(HackCommandLine, TheBashCompletionOffersTheTable) {
+    const std::filesystem::path dir = std::filesystem::path(POMU_BINARY_DIR) / "completion_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "frames");
+    std::ofstream(dir / "bears.gif") << "";
+    for (const OptionRow& row : option_rows()) {
+        if (row.help.empty()) continue;
+        SCOPED_TRACE(std::string(row.name));
+        const std::vector<std::string> got = completions("pomusaver --fps --" + std::string(row.name), dir.string());
+        EXPECT_NE(std::find(got.begin(), got.end(), "--" + std::string(row.name)), got.end());
+    }
+    using Words = std::vector<std::string>;
+    struct Case {
+        const char* words;
+        Words offered;
+    };
+    const Case cases[] = {
+        {"pomusaver --cou", {"--count"}},
+        {"pomusaver --fps --no-", {"--no-shm", "--no-falls"}},
+        {"pomusaver /", {"/s", "/p", "/c", "/a"}},
+        {"pomusaver --fps /", {}},
+        {"pomusaver --background ", {"0", "1", "2", "3"}},
+        {"pomusaver --count 1", {"1", "10", "11", "12", "13", "14", "15"}},
+        {"pomusaver --mouse-mode ", {"0", "1"}},
+        {"pomusaver --delay ", {}},
+        {"pomusaver --record be", {"bears.gif"}},
+        {"pomusaver --record out.gif --png-frames fr", {"frames"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        Words got = completions(c.words, dir.string());
+        Words want = c.offered;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // What the settings panel leaves off takes the built-in default, so the

@@ -106,7 +106,7 @@ constexpr OptionRow kOwnRows[] = {
      [](Line& l, const Value& v) { l.scale = static_cast<std::int16_t>(v.number); }, OptionGroup::display,
      "draw each pixel of the bears as N x N; 0 (the default) from the display's Xft.dpi, 96 where unset"},
     // The recorder.
-    {"record", ArgKind::text, "FILE.gif", 0, 0, [](Line& l, const Value& v) { l.record_file = v.text; },
+    {"record", ArgKind::file, "FILE.gif", 0, 0, [](Line& l, const Value& v) { l.record_file = v.text; },
      OptionGroup::recorder, "record an animated GIF, without a display"},
     {"frames", ArgKind::integer, "N", 1, 1000000, [](Line& l, const Value& v) {
          l.frames = static_cast<std::int32_t>(v.number);
@@ -120,9 +120,9 @@ constexpr OptionRow kOwnRows[] = {
      OptionGroup::recorder, "the recording's size"},
     {"seed", ArgKind::seed, "S", 0, 0, [](Line& l, const Value& v) { l.seed = v.seed; }, OptionGroup::recorder,
      "the same seed gives the same file (else one from the clock, which is printed)"},
-    {"desktop", ArgKind::text, "PICTURE", 0, 0, [](Line& l, const Value& v) { l.desktop_file = v.text; },
+    {"desktop", ArgKind::file, "PICTURE", 0, 0, [](Line& l, const Value& v) { l.desktop_file = v.text; },
      OptionGroup::recorder, "a PNG or binary PPM picture standing for the desktop"},
-    {"png-frames", ArgKind::text, "FOLDER", 0, 0, [](Line& l, const Value& v) { l.png_frames = v.text; },
+    {"png-frames", ArgKind::folder, "FOLDER", 0, 0, [](Line& l, const Value& v) { l.png_frames = v.text; },
      OptionGroup::recorder, "also write each frame as a PNG into FOLDER"},
     // The hacks' usual flags that change nothing here.
     {"visual", ArgKind::text, "VISUAL", 0, 0, [](Line&, const Value&) {}, OptionGroup::accepted,
@@ -236,6 +236,8 @@ Result read_value(const OptionRow& row, std::string_view text, Value& v) {
             return {};
         }
         case ArgKind::text:
+        case ArgKind::file:
+        case ArgKind::folder:
             if (text.empty()) return Result::failure(name + " needs a value");
             return {};
     }
@@ -414,6 +416,55 @@ std::string hack_usage(std::string_view program, std::string_view ini_path) {
     }
     out += "\nOne dash or two: -count and --count are the same; a value may follow '='.\n\n";
     return out + settings_sources_text(ini_path);
+}
+
+std::string bash_completion(std::string_view program) {
+    const std::string p(program);
+    std::string flags;
+    for (const OptionRow& r : kRows)
+        if (!r.help.empty()) flags += (flags.empty() ? "--" : " --") + std::string(r.name);
+    // What follows each flag that takes a value: file names, folders, the
+    // few numbers a short range holds, or nothing to offer.
+    std::string values;
+    for (const OptionRow& r : kRows) {
+        std::string words;
+        switch (r.arg) {
+            case ArgKind::none: continue;
+            case ArgKind::file: words = "$(compgen -f -- \"$cur\")"; break;
+            case ArgKind::folder: words = "$(compgen -d -- \"$cur\")"; break;
+            case ArgKind::integer:
+                if (r.high - r.low <= 16) {
+                    std::string numbers;
+                    for (std::int64_t v = r.low; v <= r.high; ++v) numbers += (numbers.empty() ? "" : " ") + std::to_string(v);
+                    words = "$(compgen -W \"" + numbers + "\" -- \"$cur\")";
+                }
+                break;
+            case ArgKind::microseconds:
+            case ArgKind::window_id:
+            case ArgKind::geometry:
+            case ArgKind::size:
+            case ArgKind::seed:
+            case ArgKind::text: break;
+        }
+        // Names of files and folders are shown as such (a folder with its slash).
+        const bool names = r.arg == ArgKind::file || r.arg == ArgKind::folder;
+        values += "        -" + std::string(r.name) + "|--" + std::string(r.name) + ")\n" +
+                  (names ? "            compopt -o filenames 2>/dev/null\n" : "") + "            COMPREPLY=(" + words +
+                  ")\n            return ;;\n";
+    }
+    const std::string fn = "_" + p;
+    return "# bash completion for " + p + ", written from its table of options.\n" + fn + "() {\n" +
+           "    local cur=${COMP_WORDS[COMP_CWORD]} prev=\n"
+           "    [ \"$COMP_CWORD\" -gt 0 ] && prev=${COMP_WORDS[COMP_CWORD - 1]}\n"
+           "    case $prev in\n" + values +
+           "    esac\n"
+           "    if [ \"$COMP_CWORD\" -eq 1 ] && [[ $cur == /* || -z $cur ]]; then\n"
+           "        COMPREPLY=($(compgen -W \"/s /p /c /a " + flags + "\" -- \"$cur\"))\n"
+           "    else\n"
+           "        COMPREPLY=($(compgen -W \"" + flags + "\" -- \"$cur\"))\n"
+           "    fi\n"
+           "}\n"
+           "complete -F " + fn + " " + p + "\n";
 }
 
 std::string settings_sources_text(std::string_view ini_path) {

@@ -93,6 +93,8 @@ enum class ArgKind {
     size,          // WIDTHxHEIGHT, each side 1 .. kMaxDrawingSide
     seed,          // a whole number from 0 to 2^64 - 1
     text,          // any text but the empty one
+    file,          // a file's name (any text but the empty one)
+    folder,        // a folder's name (any text but the empty one)
 };
 
 // The parts of the usage text, in its order.
@@ -152,6 +154,11 @@ bool settings_from_command_line_only(const HackCommandLine& line, const char* xs
 // the table, ending with which settings apply when (`ini_path`: the
 // settings file).
 std::string hack_usage(std::string_view program, std::string_view ini_path);
+
+// The bash completion of `program`'s command line: its flags (those the
+// usage lists), the system's switches as the first word, and after a flag
+// what its value may be (files, folders, the numbers of a short range).
+std::string bash_completion(std::string_view program);
 
 // Which settings apply when, and where the settings file is (`ini_path`):
 // part of the usage, and what the program says for the settings mode (/c).
