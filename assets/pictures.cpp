@@ -47,6 +47,7 @@ POMU_EMBEDDED(window_icon_16)
 POMU_EMBEDDED(background_design)
 POMU_EMBEDDED(dialog_picture1)
 POMU_EMBEDDED(dialog_picture2)
+POMU_EMBEDDED(frame_rate_font)
 #undef POMU_EMBEDDED
 
 // The frames of the two sheets, in frame order: text and line count.
@@ -159,6 +160,7 @@ POMU_PICTURE(window_icon_16, window_icon_16)
 POMU_PICTURE(background_design, background_design)
 POMU_PICTURE(dialog_picture1, dialog_picture1)
 POMU_PICTURE(dialog_picture2, dialog_picture2)
+POMU_PICTURE(frame_rate_font, frame_rate_font)
 #undef POMU_PICTURE
 
 Surface decode(const Picture& picture) {

@@ -44,6 +44,14 @@ const Picture& background_design();  // scr_bkg's design picture: 30 x 30 black
 const Picture& dialog_picture1();    // Picture1: 49 x 49, the small bear standing
 const Picture& dialog_picture2();    // Picture2: 49 x 49, the small bear striding
 
+// The frame rate's font: bold glyphs of kFontGlyphWidth x kFontGlyphHeight
+// side by side, white on transparent, the characters of kFontCharacters in
+// that order; the baseline lies under the last row.
+inline constexpr std::int32_t kFontGlyphWidth = 11;
+inline constexpr std::int32_t kFontGlyphHeight = 17;
+inline constexpr const char* kFontCharacters = "FPSLoad:.%0123456789";
+const Picture& frame_rate_font();
+
 // Decodes a picture into a surface; transparent pixels come out black.
 Surface decode(const Picture& picture);
 

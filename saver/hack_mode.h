@@ -48,8 +48,10 @@ void hack_start(Module1& m, Host& host, std::int32_t width, std::int32_t height)
 
 // One tick: idle slots are refilled and the scene advances and is presented.
 // There is no wake check: the host decides when the run ends. With
-// m.frame_rate.shown the rate of the ticks is written over the bottom-left
-// corner (white on black) and that part is presented after the scene's.
+// m.frame_rate.shown the rate of the ticks and the run's load (the share of
+// the time spent in ticks) are written over the bottom-left corner as the
+// hacks write theirs (saver/frame_rate.h), and that part is presented after
+// the scene's.
 void hack_tick(Module1& m, Host& host);
 
 // The drawing area changed size. The bears walk on where they are (those

@@ -94,14 +94,18 @@ struct SaverRun {
     bool unloading = false;
 };
 
-// The frame rate drawn in a corner of a run on a display, when the front
-// end asks for it; off by default, and then the tick does not look at it.
+// The frame rate and the load drawn in a corner of a run on a display, when
+// the front end asks for it; off by default, and then the tick does not
+// look at it.
 struct FrameRate {
     bool shown = false;
     std::uint64_t clock_per_second = 0;  // readings of the platform's clock in a second
     std::uint64_t counted_since = 0;     // the clock when the frames counted began; 0 not yet
     std::int32_t frames = 0;             // frames presented since then
+    std::uint64_t tick_began = 0;        // the clock when this tick began
+    std::uint64_t busy = 0;              // clock spent in ticks since counted_since
     std::int32_t tenths = -1;            // the rate drawn, tenths of a frame a second; -1 none yet
+    std::int32_t load_tenths = 0;        // the load drawn: tenths of a percent of the time spent in ticks
 };
 
 struct Module1 {

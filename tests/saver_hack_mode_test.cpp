@@ -121,24 +121,30 @@ int white_pixels(const Surface& s, const Rect& r) {
 }
 
 // The frame rate: ticks 20 clock units apart on a clock of 1000 a second are
-// 50 a second; after the first second the rate is written white on black in
-// the bottom-left corner over the scene's picture, and that part presented.
-TEST(HackMode, TheFrameRateIsWrittenInTheBottomLeftCorner) {
+// 50 a second; after the first second the rate and the load are written as
+// the hacks write theirs, white, 10 pixels in from the left edge, the last
+// baseline 17 above the bottom one (all times the display scale), "Load:
+// 0.0%" being the longest line, over the
+// scene's picture, and that part is presented.
+TEST(HackMode, TheFrameRateIsWrittenOverTheBottomLeftCorner) {
     struct Case {
         const char* name;
         bool shown;
         int w, h;
-        int min_white;  // pixels of the text
+        std::int16_t display_scale;
+        Rect box;  // presented after the scene's part; empty: nothing more is presented
     };
-    const Case cases[] = {{"shown", true, 320, 200, 60},
-                          {"shown large, the font doubled", true, 800, 600, 240},
-                          {"tiny: the box is cut to the picture", true, 3, 3, 0},
-                          {"not shown", false, 320, 200, 0}};
+    const Case cases[] = {{"shown", true, 320, 200, 1, {10, 136, 150, 47}},
+                          {"at a display scale of 2, twice as large", true, 640, 400, 2, {20, 272, 300, 94}},
+                          {"cut to the picture", true, 100, 40, 1, {10, 0, 90, 23}},
+                          {"tiny: the text lies beyond it", true, 3, 3, 1, {}},
+                          {"not shown", false, 320, 200, 1, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HackRun r(0, 1);
         r.p.clock_advances = false;
         r.p.clock = 5000;
+        r.m->area.display_scale = c.display_scale;
         r.m->frame_rate.shown = c.shown;
         r.m->frame_rate.clock_per_second = 1000;
         hack_start(*r.m, r.p, c.w, c.h);
@@ -146,22 +152,43 @@ TEST(HackMode, TheFrameRateIsWrittenInTheBottomLeftCorner) {
             r.p.clock += 20;
             const int before = r.p.present_count;
             hack_tick(*r.m, r.p);
-            // One present of the scene, and one of the box once there is a rate.
-            EXPECT_EQ(r.p.present_count - before, c.shown && i >= 50 ? 2 : 1) << "tick " << i;
+            // One present of the scene, and one of the text once there is a rate.
+            EXPECT_EQ(r.p.present_count - before, !c.box.empty() && i >= 50 ? 2 : 1) << "tick " << i;
         }
         if (!c.shown) {
             EXPECT_EQ(r.m->frame_rate.tenths, -1);
             continue;
         }
         EXPECT_EQ(r.m->frame_rate.tenths, 500);
+        EXPECT_EQ(r.m->frame_rate.load_tenths, 0) << "the fake clock stands still within a tick";
+        if (c.box.empty()) continue;
         ASSERT_EQ(r.p.presented_rects.size(), 1u);
-        const Rect box = r.p.presented_rects[0];
-        EXPECT_EQ(box.x, 0);
-        EXPECT_EQ(box.y + box.h, c.h);
-        EXPECT_LE(box.w, c.w);
-        EXPECT_GE(white_pixels(r.p.presented, box), c.min_white);
+        EXPECT_EQ(r.p.presented_rects[0], c.box);
+        EXPECT_GE(white_pixels(r.p.presented, c.box), 300 * c.display_scale * c.display_scale);
         EXPECT_EQ(r.p.presented, r.m->scene.scr_work);
     }
+}
+
+// The load: the share of the time between the rate's readings that the
+// ticks took. Each present takes 5 of the clock; the ticks begin 15 after
+// the last one ended.
+TEST(HackMode, TheLoadIsTheShareOfTheTimeSpentInTicks) {
+    HackRun r(0, 1);
+    r.p.clock_advances = false;
+    r.p.clock = 5000;
+    r.p.on_call = [&](const std::string& call) {
+        if (call == "framebuffer_present") r.p.clock += 5;
+    };
+    r.m->frame_rate.shown = true;
+    r.m->frame_rate.clock_per_second = 1000;
+    hack_start(*r.m, r.p, 320, 200);
+    while (r.m->frame_rate.tenths < 0) {
+        r.p.clock += 15;
+        hack_tick(*r.m, r.p);
+    }
+    // 5 of every 20 in the tick: 50 frames a second, a load of 25 %.
+    EXPECT_EQ(r.m->frame_rate.tenths, 500);
+    EXPECT_EQ(r.m->frame_rate.load_tenths, 250);
 }
 
 TEST(HackMode, ResizeToTheSameSizeChangesNothing) {

@@ -101,7 +101,7 @@ constexpr OptionRow kOwnRows[] = {
     {"no-shm", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.no_shm = true; }, OptionGroup::display,
      "present with plain images, never shared memory"},
     {"fps", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.show_fps = true; }, OptionGroup::display,
-     "draw the frame rate in the bottom-left corner"},
+     "draw the frame rate and the load in the bottom-left corner"},
     {"scale", ArgKind::integer, "N", 0, kMaxDisplayScale,
      [](Line& l, const Value& v) { l.scale = static_cast<std::int16_t>(v.number); }, OptionGroup::display,
      "draw each pixel of the bears as N x N; 0 (the default) from the display's Xft.dpi, 96 where unset"},

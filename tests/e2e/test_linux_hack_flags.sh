@@ -1,7 +1,8 @@
 # The Linux program's command line and its hack manners, under Xvfb. Which
 # settings a run reads: with a settings file of one bear, a window of its own
 # shows one bear, and a run as a hack (--root, or with $XSCREENSAVER_WINDOW
-# set) the default ten. --fps writes the rate in the bottom-left corner.
+# set) the default ten. --fps writes the rate and the load in the bottom-left
+# corner, where the hacks write theirs.
 # SIGTERM and SIGINT end a run by the signal itself (the shell sees 128 + N).
 # --scale and Xft.dpi draw the bears larger. --version prints the project's
 # version; a flag or a geometry that cannot be read is an error with the usage.
@@ -65,15 +66,25 @@ the hacks' usual flags accepted|--root --visual default --install --mono --backg
 the command line over the file|--geometry 1024x768+0+0 --count 10|XDG_CONFIG_HOME=$XDG_CONFIG_HOME|many bears
 ROWS
 
-# --fps: the rate in white on black in the bottom-left corner, over black.
-corner_written() {
-    screenshot "$E2E_OUT/fps.png"
-    convert "$E2E_OUT/fps.png" -crop 120x20+0+748 +repage "$E2E_OUT/fps-corner.png"
-    [ "$(colour_pixels "$E2E_OUT/fps-corner.png" FFFFFF)" -ge 100 ]
+# --fps: the rate and the load, two lines of large bold white text, where a
+# packaged hack run with -fps on the same display puts its own: the box of
+# the white pixels in the bottom-left corner, held against the hack's.
+white_box() {  # white_box PICTURE: "left top width height" of the white in the corner
+    convert "$1" -crop 320x110+0+658 +repage -fill black +opaque '#FFFFFF' -format '%@' info: 2>/dev/null |
+        sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\3 \4 \1 \2/'
+}
+two_lines_written() {  # two_lines_written NAME: a screenshot whose corner holds two lines of text
+    screenshot "$E2E_OUT/$1.png"
+    local box
+    box=$(white_box "$E2E_OUT/$1.png")
+    set -- $box
+    [ "$#" -eq 4 ] && [ "$4" -ge 40 ] && [ "$4" -le 60 ] && [ "$3" -ge 100 ]
 }
 start "$E2E_OUT/err-fps.txt" --root --background 0 --count 1 --fps
 check "[fps] it shows bears" wait_for_bears 30 "$E2E_OUT/fps-bears.png"
-check "[fps] the frame rate is written in the bottom-left corner" wait_for 15 corner_written
+check "[fps] the rate and the load are written in the bottom-left corner" wait_for 15 two_lines_written fps
+ours=$(white_box "$E2E_OUT/fps.png")
+echo "     (our text: $ours, as left top width height)"
 check "[fps] nothing said" is_empty_file "$E2E_OUT/err-fps.txt"
 
 # The signals: the run gives back what it holds and ends by the signal. The
@@ -83,6 +94,34 @@ check "[SIGTERM] a hack's run" alive "$PID"
 kill -TERM "$PID"
 check "[SIGTERM] ends within a second" ends_within 1 "$PID"
 check "[SIGTERM] ends by the signal" status_is "$PID" 143
+
+# The packaged hack's -fps on the same display, now that ours has ended.
+HACK=/usr/libexec/xscreensaver/deco
+"$HACK" -root -fps -delay 1 >/dev/null 2>&1 &
+HACK_PID=$!
+e2e_track "$HACK_PID"
+# The root window keeps our last picture until the hack has drawn: its own
+# text is a corner that is no longer ours.
+corner() { convert "$1" -crop 320x110+0+658 +repage "$2"; }
+corner "$E2E_OUT/fps.png" "$E2E_OUT/fps-corner.png"
+hack_written() {
+    two_lines_written hack-fps || return 1
+    corner "$E2E_OUT/hack-fps.png" "$E2E_OUT/hack-fps-corner.png"
+    [ "$(compare -metric AE "$E2E_OUT/fps-corner.png" "$E2E_OUT/hack-fps-corner.png" null: 2>&1)" != 0 ]
+}
+check "[fps] a packaged hack's -fps, for the place" wait_for 30 hack_written
+theirs=$(white_box "$E2E_OUT/hack-fps.png")
+echo "     (the hack's text: $theirs)"
+stop "$HACK_PID"
+same_place() {  # the left edge, the top and the bottom within 3 pixels
+    set -- $ours $theirs
+    local d
+    for d in $(($1 - $5)) $(($2 - $6)) $(($2 + $4 - $6 - $8)); do
+        [ "${d#-}" -le 3 ] || return 1
+    done
+}
+check "[fps] where the hacks write theirs" same_place
+
 saver_window_shown() { xwininfo -name "SAVER Screen" 2>/dev/null | grep -q 'IsViewable'; }
 start "$E2E_OUT/err-int.txt" /s --background 0 --mouse-mode 1
 check "[SIGINT] the full-screen saver" wait_for 30 saver_window_shown
