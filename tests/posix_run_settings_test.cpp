@@ -122,6 +122,20 @@ TEST_F(RunSettingsTest, TheFileSaysWhatItIgnoresLineByLineAndWhatIsUsedInstead) 
          {4, 20, 1, 50}},
         {"run by the daemon, the file is not read", "[Option]\nnumber of pomu=99\nfrobs=1\n", "--root", {},
          {10, 20, 1, 50}},
+        {"a file of stray lines is told in a screenful",
+         "[Option]\n" + [] {
+             std::string junk;
+             for (int i = 0; i < 25; ++i) junk += "stray line\n";
+             return junk;
+         }(),
+         "",
+         [] {
+             std::vector<std::vector<std::string>> said;
+             for (int i = 0; i < 20; ++i) said.push_back({":" + std::to_string(i + 2) + ": ", "\"stray line\""});
+             said.push_back({": ", "5 more lines are not used as they stand; they are not listed"});
+             return said;
+         }(),
+         {10, 20, 1, 50}},
         {"Windows line ends and a byte-order mark", "\xEF\xBB\xBF[Option]\r\nnumber of pomu=99\r\n", "",
          {{":2: ", "is 99"}}, {15, 20, 1, 50}},
     };

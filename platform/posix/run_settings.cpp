@@ -61,8 +61,12 @@ void RunSettings::look_over_file() const {
     const std::optional<std::vector<IniLine>> lines = store_.lines(kApplication);
     if (!lines) return;
     const std::string file = store_.path(kApplication).string();
+    // A file of nothing but stray lines is told in a screenful, not a
+    // line each.
+    constexpr int kMostReports = 20;
+    int reports = 0;
     auto say = [&](const IniLine& line, const std::string& what) {
-        store_.report(file + ":" + std::to_string(line.number) + ": " + what);
+        if (++reports <= kMostReports) store_.report(file + ":" + std::to_string(line.number) + ": " + what);
     };
     auto given = [&](const OptionSpec& spec) {
         for (const auto& [k, text] : overrides_)
@@ -140,6 +144,9 @@ void RunSettings::look_over_file() const {
             }
         }
     }
+    if (reports > kMostReports)
+        store_.report(file + ": " + std::to_string(reports - kMostReports) +
+                      " more lines are not used as they stand; they are not listed");
 }
 
 std::string settings_template() {
