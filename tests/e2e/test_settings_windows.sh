@@ -49,14 +49,16 @@ probe() {
 }
 
 # Starts the saver with ARGS and waits for its dialog; SCR_PID is its PID.
-# A saver that Wine failed to start is started again.
+# A saver that Wine failed to start is started again. The limit includes
+# Wine's start of the saver, long on a loaded machine; each probe waits up to
+# ten seconds itself, so that few probes are started.
 open_dialog() {
-    wine_start_ready 60 dialog_shown "$POMU_SCR" "$@"
+    wine_start_ready 180 dialog_shown "$POMU_SCR" "$@"
     local rc=$?
     SCR_PID=$WINE_PID
     return $rc
 }
-dialog_shown() { probe wait 1 >/dev/null; }
+dialog_shown() { probe wait 10 >/dev/null; }
 dump() { probe dump >"$E2E_OUT/dump.txt"; }
 line_of() { grep "^control id=${ID[$1]} " "$E2E_OUT/dump.txt"; }
 # field NAME KEY: one key=value of a control's line (text= is the rest of it).
@@ -87,9 +89,10 @@ scroll_to() {  # scroll_to NAME ACTION FROM WANT [POS]
 pos_is_not() { [ "$(field "$1" pos)" != "$2" ]; }
 key() { probe key "$1" "$2" >/dev/null; }
 # A key is posted: the dialog handles it after the probe has gone. Reads the
-# dialog again until CONDITION holds, for up to ten seconds.
+# dialog again until CONDITION holds, for up to a minute: each reading is a
+# probe of its own, which a loaded machine starts late.
 dumped() { dump; "$@"; }
-soon() { wait_for 10 dumped "$@"; }
+soon() { wait_for 60 dumped "$@"; }
 # Tab from the focused control; the focus then lies on NAME.
 tab_to() { key focus $VK_TAB && soon dialog_is focus "${ID[$1]}"; }
 # The fields KEY of the controls NAME... read VALUES (space-separated).
@@ -104,7 +107,7 @@ fields_are() {  # fields_are KEY "VALUES" NAME...
 # process itself has gone, and a start in that moment would still find the
 # dialog and end at once.
 ended() {
-    wait_for 30 gone "$SCR_PID" || return 1
+    wait_for 60 gone "$SCR_PID" || return 1
     wait "$SCR_PID" 2>/dev/null
     EXIT_CODE=$?
     probe gone 30 >/dev/null && return 0
@@ -187,17 +190,18 @@ on_top_edge() {  # on_top_edge CHECK FRAME
 check "Check3 lies on Frame4's top edge" on_top_edge Check3 Frame4
 check "Check2 lies on Frame3's top edge" on_top_edge Check2 Frame3
 
-# The two pictures take turns: both states seen within two seconds. (The
+# The two pictures take turns every 500 ms: one probe reads them every 10 ms
+# until they have changed six times, for up to 15 seconds, and both states
+# must be among its readings. (A probe started anew for each reading would
+# sample the turns at the pace Wine starts programs, on a loaded machine
+# about as slow as the turns themselves, and might see one phase only. The
 # probe reads the two one after the other, so a tick between the two reads
 # may show both or neither; only the turns are checked here.)
-seen=""
-pictures_alternate() {
-    dump
-    seen="$seen $(field Picture1 visible)$(field Picture2 visible)"
-    [[ "$seen" == *" 10"* ]] && [[ "$seen" == *" 01"* ]]
-}
-check "Picture1 and Picture2 take turns" wait_for 15 pictures_alternate
-echo "     (seen:$seen)"
+probe sample 15 10 6 "${ID[Picture1]}" "${ID[Picture2]}" >"$E2E_OUT/pictures.txt"
+seen=$(sed -n 's/^at=[0-9]* //p' "$E2E_OUT/pictures.txt" | tr '\n' ' ')
+pictures_alternate() { [[ " $seen" == *" 10 "* ]] && [[ " $seen" == *" 01 "* ]]; }
+check "Picture1 and Picture2 take turns" pictures_alternate
+echo "     (Picture1 Picture2 seen, with the milliseconds: $(tr '\n' ' ' <"$E2E_OUT/pictures.txt"))"
 
 # The screenshot, cropped to the dialog (for the documentation: only that
 # it was made is checked). The pause lets the last tick's paint reach the
@@ -312,7 +316,7 @@ for args in "/C" "/c:1234" ""; do
 done
 open_dialog /c
 for args in "/c" "/s" "/p 456" "/a 789" ""; do
-    WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/second-start.log" "$POMU_SCR" $args >/dev/null
+    wine_run "$E2E_OUT/second-start.log" "$POMU_SCR" $args >/dev/null
     rc=$?
     check "with the dialog open, '$args' ends at once with 0" [ "$rc" -eq 0 ]
 done

@@ -12,6 +12,12 @@
 //   dialog_probe key ID|focus VK       a key press (decimal virtual-key code)
 //   dialog_probe altf4                 Alt+F4 on the focused control
 //   dialog_probe close | syscommand    WM_CLOSE or a system SC_CLOSE
+//   dialog_probe sample SECONDS MS CHANGES ID...
+//                                      reads whether the controls ID... are visible
+//                                      every MS milliseconds, from this one process,
+//                                      and prints the first reading and each change
+//                                      as "at=<ms> <1 or 0 for each ID>"; ends after
+//                                      CHANGES changes or SECONDS seconds
 // Exit code 0 on success, 1 when the dialog or the control is missing.
 #include <windows.h>
 
@@ -156,6 +162,36 @@ bool wait_until(int seconds, bool present) {
     return dialog_is(present);
 }
 
+// Something that changes on the dialog's timer is read here, many times from
+// one process: a probe started anew for each reading would take as long as
+// Wine needs to start a program, and a loaded machine could make that close
+// to the timer's period, so that every reading fell on the same phase.
+int sample(HWND dlg, int seconds, int interval_ms, int changes, int argc, wchar_t** ids) {
+    std::vector<HWND> watched;
+    for (int i = 0; i < argc; ++i) {
+        HWND w = control(dlg, _wtoi(ids[i]));
+        if (!w) {
+            out(L"no control");
+            return 1;
+        }
+        watched.push_back(w);
+    }
+    const ULONGLONG t0 = GetTickCount64();
+    std::wstring last;
+    int seen = -1;  // the first reading is no change
+    while (seen < changes && GetTickCount64() - t0 < static_cast<ULONGLONG>(seconds) * 1000) {
+        std::wstring now;
+        for (HWND w : watched) now += (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE) ? L'1' : L'0';
+        if (now != last) {
+            out(L"at=" + num(static_cast<long long>(GetTickCount64() - t0)) + L" " + now);
+            last = now;
+            ++seen;
+        }
+        Sleep(static_cast<DWORD>(interval_ms));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -169,6 +205,10 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     if (cmd == L"dump") return dump(dlg);
+    if (cmd == L"sample") {
+        if (argc < 6) return 2;
+        return sample(dlg, _wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), argc - 5, argv + 5);
+    }
     if (cmd == L"close") return PostMessageW(dlg, WM_CLOSE, 0, 0) ? 0 : 1;
     if (cmd == L"syscommand") return PostMessageW(dlg, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : 1;
     if (cmd == L"altf4") {

@@ -97,7 +97,7 @@ int cmd_run(const wchar_t* scr, bool kill) {
     // loaded machine; the time the preview takes to end is measured below,
     // from its host's end.
     const ULONGLONG t0 = GetTickCount64();
-    while (!child && GetTickCount64() - t0 < 60000) {
+    while (!child && GetTickCount64() - t0 < 120000) {
         Sleep(20);
         // A host that could not start the saver ends with 4: no use waiting.
         if (WaitForSingleObject(host.hProcess, 0) == WAIT_OBJECT_0) break;

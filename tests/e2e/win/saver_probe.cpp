@@ -1,8 +1,13 @@
 // A small Windows program for the saver's end-to-end tests. It prints what it
 // finds as key=value lines on stdout.
 //   saver_probe clip                 the cursor's clip rectangle and position
-//   saver_probe find CAPTION         a top-level window: its rectangle, top-most, visible,
-//                                    in the foreground
+//   saver_probe find CAPTION         a top-level window: its rectangle and top-left corner,
+//                                    top-most, visible, in the foreground
+//   saver_probe await CAPTION SECONDS KEY=VALUE...
+//                                    reads find's report every 20 ms until it holds
+//                                    every KEY=VALUE line given (found=0: the window
+//                                    is gone), for up to SECONDS; prints the last
+//                                    report; exit code 0 when they held, 1 when not
 //   saver_probe desktop SECONDS [fine]
 //                                    a full-screen window with a known picture
 //                                    (bands of colour, no black), for SECONDS;
@@ -12,8 +17,9 @@
 //                                    waits for its child window, reports it, then
 //                                    destroys the host (after MS more milliseconds)
 //                                    and reports how long the saver took to end
-//   saver_probe nowindow SCR         starts SCR /p with a handle of no window and
-//                                    reports how long it took to end
+//   saver_probe nowindow SCR         runs SCR /p with a handle of no window and
+//                                    reports how long it ran, from its own start
+//                                    (run_ms)
 //   saver_probe held SCR ARGS...     runs SCR ARGS as its debugger and reports the
 //                                    clip rectangle at the moment it ends
 //   saver_probe close CAPTION        asks that top-level window to close (WM_CLOSE)
@@ -30,6 +36,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "probe_start.h"
 
@@ -47,19 +54,61 @@ int cmd_clip() {
     return 0;
 }
 
-int cmd_find(const wchar_t* caption) {
+// One line "key=value" of a report.
+std::string line(const char* key, const std::string& value) { return std::string(key) + "=" + value + "\n"; }
+std::string line(const char* key, long long value) { return line(key, std::to_string(value)); }
+
+// What find reports on the top-level window captioned CAPTION.
+std::string find_report(const wchar_t* caption) {
     HWND w = FindWindowW(nullptr, caption);
-    out("found", w ? 1 : 0);
-    if (!w) return 1;
+    if (!w) return line("found", 0);
     RECT r{};
     GetWindowRect(w, &r);
-    std::printf("rect=%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
-    out("topmost", (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
-    out("toolwindow", (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) ? 1 : 0);
-    out("visible", IsWindowVisible(w) ? 1 : 0);
-    out("caption", (GetWindowLongW(w, GWL_STYLE) & WS_CAPTION) ? 1 : 0);
-    out("foreground", GetForegroundWindow() == w ? 1 : 0);
-    return 0;
+    const LONG ex = GetWindowLongW(w, GWL_EXSTYLE);
+    return line("found", 1) +
+           line("rect", std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+                            std::to_string(r.bottom)) +
+           line("origin", std::to_string(r.left) + " " + std::to_string(r.top)) +
+           line("topmost", (ex & WS_EX_TOPMOST) ? 1 : 0) + line("toolwindow", (ex & WS_EX_TOOLWINDOW) ? 1 : 0) +
+           line("visible", IsWindowVisible(w) ? 1 : 0) +
+           line("caption", (GetWindowLongW(w, GWL_STYLE) & WS_CAPTION) ? 1 : 0) +
+           line("foreground", GetForegroundWindow() == w ? 1 : 0);
+}
+
+void print(const std::string& report) {
+    std::fputs(report.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+int cmd_find(const wchar_t* caption) {
+    const std::string report = find_report(caption);
+    print(report);
+    return report == line("found", 0) ? 1 : 0;
+}
+
+// A wait for a window's state inside this one process: a probe started anew
+// for each look would wait as long as Wine takes to start a program, which a
+// loaded machine makes long.
+int cmd_await(const wchar_t* caption, int seconds, int argc, wchar_t** conditions) {
+    std::vector<std::string> wanted;
+    for (int i = 0; i < argc; ++i) {
+        const int n = WideCharToMultiByte(CP_UTF8, 0, conditions[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string c(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, conditions[i], -1, c.data(), n, nullptr, nullptr);
+        wanted.push_back("\n" + c + "\n");
+    }
+    const ULONGLONG t0 = GetTickCount64();
+    for (;;) {
+        const std::string report = find_report(caption);
+        const std::string lines = "\n" + report;
+        bool held = true;
+        for (const std::string& w : wanted) held = held && lines.find(w) != std::string::npos;
+        if (held || GetTickCount64() - t0 >= static_cast<ULONGLONG>(seconds) * 1000) {
+            print(report);
+            return held ? 0 : 1;
+        }
+        Sleep(20);
+    }
 }
 
 // Bands 64 pixels wide in six colours, none of them black; the test knows
@@ -217,7 +266,7 @@ int cmd_preview(const wchar_t* scr, DWORD extra_ms) {
     // The wait covers the start of a Wine program, which takes long on a
     // loaded machine.
     const ULONGLONG t0 = GetTickCount64();
-    while (!child && GetTickCount64() - t0 < 60000) {
+    while (!child && GetTickCount64() - t0 < 120000) {
         pump(50);
         child = FindWindowExW(host, nullptr, nullptr, nullptr);
         if (child && !IsWindowVisible(child)) child = nullptr;  // not shown yet
@@ -254,75 +303,99 @@ int cmd_preview(const wchar_t* scr, DWORD extra_ms) {
     return 0;
 }
 
-int cmd_nowindow(const wchar_t* scr) {
-    // A handle that was a window a moment ago and names none now.
-    HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-    const long long handle = static_cast<long long>(reinterpret_cast<std::intptr_t>(gone));
-    DestroyWindow(gone);
-    PROCESS_INFORMATION pi{};
-    if (!start(scr, L"/p " + std::to_wstring(handle), pi)) return 4;
-    out("end_ms", wait_end(pi.hProcess, 10000));
-    TerminateProcess(pi.hProcess, 9);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return 0;
+// A one-byte breakpoint in the debugged process.
+struct Breakpoint {
+    BYTE* at = nullptr;
+    BYTE original = 0;
+    bool armed = false;
+
+    bool arm(HANDLE process, BYTE* where) {
+        const BYTE int3 = 0xCC;
+        SIZE_T n = 0;
+        at = where;
+        armed = at && ReadProcessMemory(process, at, &original, 1, &n) && n == 1 &&
+                WriteProcessMemory(process, at, &int3, 1, &n) && n == 1;
+        FlushInstructionCache(process, at, 1);
+        return armed;
+    }
+    // The first byte back, and the stopped thread back onto it.
+    void undo(HANDLE process, DWORD thread_id) {
+        SIZE_T n = 0;
+        WriteProcessMemory(process, at, &original, 1, &n);
+        FlushInstructionCache(process, at, 1);
+        armed = false;
+        if (HANDLE t = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, thread_id)) {
+            CONTEXT c{};
+            c.ContextFlags = CONTEXT_CONTROL;
+            if (GetThreadContext(t, &c)) {
+                c.Rip = reinterpret_cast<DWORD64>(at);
+                SetThreadContext(t, &c);
+            }
+            CloseHandle(t);
+        }
+    }
+    bool hit(const EXCEPTION_RECORD& e) const {
+        return e.ExceptionCode == EXCEPTION_BREAKPOINT && armed && e.ExceptionAddress == at;
+    }
+};
+
+// The entry point of the program whose image starts at BASE in PROCESS.
+BYTE* entry_point(HANDLE process, BYTE* base) {
+    IMAGE_DOS_HEADER dos{};
+    IMAGE_NT_HEADERS64 nt{};
+    SIZE_T n = 0;
+    if (!ReadProcessMemory(process, base, &dos, sizeof dos, &n) || n != sizeof dos) return nullptr;
+    if (!ReadProcessMemory(process, base + dos.e_lfanew, &nt, sizeof nt, &n) || n != sizeof nt) return nullptr;
+    return base + nt.OptionalHeader.AddressOfEntryPoint;
 }
 
-// Runs SCR with ARGS under this probe as its debugger and stops it for a
-// moment as it ends (at the start of ntdll's RtlExitUserProcess, where every
-// path out of a process passes, with its windows and its state still there):
-// the clip rectangle read then is the one the saver leaves, before Wine frees
-// a dead process's clip. Then the saver goes on and ends as it would have.
-int cmd_held(const wchar_t* scr, int argc, wchar_t** argv) {
-    std::wstring args;
-    for (int i = 0; i < argc; ++i) args += (i ? L" " : L"") + std::wstring(argv[i]);
+// Runs SCR with ARGS under this probe as its debugger, to its end, and
+// reports started, exit_code and:
+// - run_ms: milliseconds from the program's entry point (its own first
+//   instruction, once Wine has loaded it and its libraries) to its end as the
+//   system recorded it, so that neither how long Wine takes to start a
+//   program nor how late this probe gets to run counts; -1 when it never
+//   got there;
+// - with HELD, clip_at_exit: the clip rectangle at the moment it ends. It is
+//   stopped for a moment at the start of ntdll's RtlExitUserProcess, where
+//   every path out of a process passes, with its windows and its state still
+//   there, which is before Wine frees a dead process's clip; then it goes on
+//   and ends as it would have.
+int debug_run(const wchar_t* scr, const std::wstring& args, bool held) {
     PROCESS_INFORMATION pi{};
     if (!start(scr, args, pi, DEBUG_ONLY_THIS_PROCESS)) return 4;
     out("started", 1);
-    // ntdll lies at the same address in every process.
-    auto* stop_at = reinterpret_cast<BYTE*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlExitUserProcess"));
-    BYTE original = 0;
-    bool armed = false;
-    for (;;) {
+    Breakpoint entry, exit;
+    ULONGLONG entered = 0;
+    for (bool running = true; running;) {
         DEBUG_EVENT ev{};
         if (!WaitForDebugEvent(&ev, INFINITE)) return 5;
         DWORD how = DBG_CONTINUE;
         switch (ev.dwDebugEventCode) {
-            case CREATE_PROCESS_DEBUG_EVENT: {
+            case CREATE_PROCESS_DEBUG_EVENT:
                 if (ev.u.CreateProcessInfo.hFile) CloseHandle(ev.u.CreateProcessInfo.hFile);
-                const BYTE int3 = 0xCC;
-                SIZE_T n = 0;
-                armed = stop_at && ReadProcessMemory(pi.hProcess, stop_at, &original, 1, &n) && n == 1 &&
-                        WriteProcessMemory(pi.hProcess, stop_at, &int3, 1, &n) && n == 1;
-                FlushInstructionCache(pi.hProcess, stop_at, 1);
-                out("armed", armed ? 1 : 0);
+                entry.arm(pi.hProcess, entry_point(pi.hProcess, static_cast<BYTE*>(ev.u.CreateProcessInfo.lpBaseOfImage)));
+                // ntdll lies at the same address in every process.
+                if (held)
+                    out("armed", exit.arm(pi.hProcess, reinterpret_cast<BYTE*>(GetProcAddress(
+                                                           GetModuleHandleW(L"ntdll.dll"), "RtlExitUserProcess")))
+                                     ? 1
+                                     : 0);
                 break;
-            }
             case LOAD_DLL_DEBUG_EVENT:
                 if (ev.u.LoadDll.hFile) CloseHandle(ev.u.LoadDll.hFile);
                 break;
             case EXCEPTION_DEBUG_EVENT: {
                 const EXCEPTION_RECORD& e = ev.u.Exception.ExceptionRecord;
-                if (e.ExceptionCode == EXCEPTION_BREAKPOINT && armed && e.ExceptionAddress == stop_at) {
+                if (entry.hit(e)) {
+                    entered = system_now();
+                    entry.undo(pi.hProcess, ev.dwThreadId);
+                } else if (exit.hit(e)) {
                     RECT r{};
                     GetClipCursor(&r);
                     std::printf("clip_at_exit=%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
                     std::fflush(stdout);
-                    // The first byte back, and the thread back onto it.
-                    SIZE_T n = 0;
-                    WriteProcessMemory(pi.hProcess, stop_at, &original, 1, &n);
-                    FlushInstructionCache(pi.hProcess, stop_at, 1);
-                    armed = false;
-                    if (HANDLE t = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, ev.dwThreadId)) {
-                        CONTEXT c{};
-                        c.ContextFlags = CONTEXT_CONTROL;
-                        if (GetThreadContext(t, &c)) {
-                            c.Rip = reinterpret_cast<DWORD64>(stop_at);
-                            SetThreadContext(t, &c);
-                        }
-                        CloseHandle(t);
-                    }
+                    exit.undo(pi.hProcess, ev.dwThreadId);
                 } else if (e.ExceptionCode != EXCEPTION_BREAKPOINT) {
                     how = DBG_EXCEPTION_NOT_HANDLED;  // the saver's own
                 }
@@ -330,15 +403,34 @@ int cmd_held(const wchar_t* scr, int argc, wchar_t** argv) {
             }
             case EXIT_PROCESS_DEBUG_EVENT:
                 out("exit_code", ev.u.ExitProcess.dwExitCode);
-                ContinueDebugEvent(ev.dwProcessId, ev.dwThreadId, DBG_CONTINUE);
-                CloseHandle(pi.hThread);
-                CloseHandle(pi.hProcess);
-                return 0;
+                running = false;
+                break;
             default:
                 break;
         }
         ContinueDebugEvent(ev.dwProcessId, ev.dwThreadId, how);
     }
+    // The end is recorded once the process has gone, after the last event.
+    WaitForSingleObject(pi.hProcess, 10000);
+    out("run_ms", entered ? std::max(0LL, ended_after(pi.hProcess, entered)) : -1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return 0;
+}
+
+std::wstring joined(int argc, wchar_t** argv) {
+    std::wstring args;
+    for (int i = 0; i < argc; ++i) args += (i ? L" " : L"") + std::wstring(argv[i]);
+    return args;
+}
+
+int cmd_nowindow(const wchar_t* scr) {
+    // A handle that was a window a moment ago and names none now.
+    HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    const long long handle = static_cast<long long>(reinterpret_cast<std::intptr_t>(gone));
+    DestroyWindow(gone);
+    return debug_run(scr, L"/p " + std::to_wstring(handle), false);
 }
 
 int cmd_message(const wchar_t* caption, bool close) {
@@ -414,7 +506,8 @@ int wmain(int argc, wchar_t** argv) {
     if (argc >= 3 && std::wcscmp(argv[1], L"preview") == 0)
         return cmd_preview(argv[2], argc >= 4 ? static_cast<DWORD>(_wtoi(argv[3])) : 1000);
     if (argc >= 3 && std::wcscmp(argv[1], L"nowindow") == 0) return cmd_nowindow(argv[2]);
-    if (argc >= 3 && std::wcscmp(argv[1], L"held") == 0) return cmd_held(argv[2], argc - 3, argv + 3);
+    if (argc >= 3 && std::wcscmp(argv[1], L"held") == 0) return debug_run(argv[2], joined(argc - 3, argv + 3), true);
+    if (argc >= 4 && std::wcscmp(argv[1], L"await") == 0) return cmd_await(argv[2], _wtoi(argv[3]), argc - 4, argv + 4);
     if (argc >= 3 && std::wcscmp(argv[1], L"close") == 0) return cmd_message(argv[2], true);
     if (argc >= 3 && std::wcscmp(argv[1], L"endsession") == 0) return cmd_message(argv[2], false);
     if (argc >= 3 && std::wcscmp(argv[1], L"foreground") == 0) return cmd_foreground(argv[2]);
