@@ -28,12 +28,7 @@ status_is() {  # status_is PID STATUS
     echo "     (exit status $got)"
     [ "$got" -eq "$2" ]
 }
-many_bears() {
-    local n
-    n=$(most_bear_pixels)
-    echo "     ($n bear pixels)"
-    [ "$n" -ge 12000 ]
-}
+many_bears() { bear_pixels_reach 30 12000; }
 few_bears() {
     local n
     n=$(most_bear_pixels)

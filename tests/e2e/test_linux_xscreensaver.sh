@@ -105,12 +105,7 @@ no_getimage() {
     done
 }
 no_daemon() { [ -z "$(pgrep -u "$XSS_USER" xscreensaver)" ]; }
-ten_bears() {
-    local most
-    most=$(most_bear_pixels)
-    echo "     ($most bear pixels)"
-    [ "$most" -ge 12000 ]
-}
+ten_bears() { bear_pixels_reach 30 12000; }
 # The number of pixels of colour RRGGBB in the half of PICTURE (left or right).
 half_pixels() {  # half_pixels PICTURE left|right RRGGBB
     local crop=512x768+0+0

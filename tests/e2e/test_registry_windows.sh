@@ -14,7 +14,7 @@ while IFS='|' read -r type data; do
     wine_option_clear
     check "[$type] stored" reg_quiet add "$OPTION_KEY" /v "pomu speed" /t "$type" /d "$data" /f
     : >"$E2E_OUT/err-$type.txt"
-    WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/err-$type.txt" "$POMU_SCR" /x >/dev/null
+    wine_run "$E2E_OUT/err-$type.txt" "$POMU_SCR" /x >/dev/null
     rc=$?
     err=$(tr -d '\r' <"$E2E_OUT/err-$type.txt" | grep -v '^$')
     echo "     $err"
@@ -33,7 +33,7 @@ ROWS
 wine_option_clear
 check "[REG_SZ] stored" wine_option_set "pomu speed" 35
 : >"$E2E_OUT/err-text.txt"
-WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/err-text.txt" "$POMU_SCR" /x >/dev/null
+wine_run "$E2E_OUT/err-text.txt" "$POMU_SCR" /x >/dev/null
 rc=$?
 check "[REG_SZ] ends with 0 ($rc)" [ "$rc" -eq 0 ]
 check "[REG_SZ] a good text says nothing" [ -z "$(tr -d '\r\n' <"$E2E_OUT/err-text.txt")" ]

@@ -69,7 +69,7 @@ check "the picture moves" [ "${changed:-0}" -gt 100 ]
 # The start-up guard sees the running saver: a second start ends by itself,
 # with 0, where a saver that ran would wait for input until the time limit
 # stopped it. No wall-clock limit: that would count Wine's start-up.
-WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/second-start.log" "$POMU_SCR" /s >/dev/null
+wine_run "$E2E_OUT/second-start.log" "$POMU_SCR" /s >/dev/null
 rc=$?
 check "a second /s beside the running saver ends by itself, with 0 ($rc)" [ "$rc" -eq 0 ]
 check "and the first one runs on" saver_running

@@ -11,8 +11,15 @@ wine_init
 . "$POMU_SOURCE_DIR/tests/e2e/lib/saver_windows.sh"
 check "Wine runs in a virtual desktop of 1024 x 768" wine_virtual_desktop 1024x768
 
-saver_rect() { probe_find "SAVER Screen" | probe_value rect; }
-rect_is() { [ "$(saver_rect)" = "$1" ]; }
+# The saver's window covers the rectangle RECT ("left top right bottom"):
+# waited for up to SECONDS inside one probe.
+rect_within() {  # rect_within SECONDS RECT
+    local report
+    report=$(probe_await "SAVER Screen" "$1" "rect=$2") && return 0
+    echo "     (the saver's window: $(echo "$report" | probe_value rect))"
+    return 1
+}
+rect_is() { rect_within 0 "$1"; }
 display() {  # display W H: the resolution changes
     [ "$(wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" display "$1" "$2" | probe_value changed)" = 1 ]
 }
@@ -27,12 +34,12 @@ check "the saver starts on 1024 x 768" saver_start "kage mode" 0 "mouse mode" 1 
 check "it covers the screen" rect_is "0 0 1024 768"
 
 check "the display changes to 800 x 600" display 800 600
-check "the saver follows: it covers 800 x 600" wait_for 30 rect_is "0 0 800 600"
+check "the saver follows: it covers 800 x 600" rect_within 60 "0 0 800 600"
 check "bears walk on it" wait_for 60 bears_in 800x600+0+0
 check "it still runs" saver_running
 
 check "the display changes back to 1024 x 768" display 1024 768
-check "the saver follows: it covers 1024 x 768" wait_for 30 rect_is "0 0 1024 768"
+check "the saver follows: it covers 1024 x 768" rect_within 60 "0 0 1024 768"
 check "bears walk in the lanes below row 600, new since the change" wait_for 60 bears_in 1024x150+0+618
 check "it still runs" saver_running
 

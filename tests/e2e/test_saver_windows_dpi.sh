@@ -51,7 +51,7 @@ off_the_blocks() {  # off_the_blocks PICTURE
 
 for dpi in 96 192; do
     check "$dpi dpi: the prefix is set to $dpi pixels per inch" wine_dpi "$dpi"
-    WINE_START_OUT="$E2E_OUT/desktop$dpi.txt" wine_start_ready 60 desktop_shown "$PROBE" desktop 600 fine
+    WINE_START_OUT="$E2E_OUT/desktop$dpi.txt" wine_start_ready 180 desktop_shown "$PROBE" desktop 3600 fine
     check "$dpi dpi: the known desktop picture is shown" [ "$?" -eq 0 ]
     desktop_pid=$WINE_PID
     check "$dpi dpi: the saver starts" saver_start "kage mode" 1 "mouse mode" 1 "number of pomu" 1

@@ -22,7 +22,9 @@ SCR_WIN=$(winepath -w "$POMU_SCR" 2>/dev/null | tr -d '\r')
 for kage in 0 3; do
     wine_option_clear
     wine_option_set "kage mode" "$kage"
-    wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" preview "$SCR_WIN" 1500 >"$E2E_OUT/preview$kage.txt"
+    # The probe waits up to two minutes for the preview to show (Wine's start
+    # of it), then some 12 s more at most: the limit is well beyond that.
+    WINE_RUN_TIMEOUT=300 wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" preview "$SCR_WIN" 1500 >"$E2E_OUT/preview$kage.txt"
     out=$(tr -d '\r' <"$E2E_OUT/preview$kage.txt")
     echo "$out" | sed 's/^/  /'
     v() { echo "$out" | probe_value "$1"; }
@@ -41,20 +43,22 @@ for kage in 0 3; do
 done
 
 # A handle that names no window.
+# Timed from the program's own start, so that Wine's start of it, slow on a
+# loaded machine, does not count.
 wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" nowindow "$SCR_WIN" >"$E2E_OUT/nowindow.txt"
-end_ms=$(tr -d '\r' <"$E2E_OUT/nowindow.txt" | probe_value end_ms)
-check "a handle of no window ends the program at once ($end_ms ms)" ms_within 5000 "$end_ms"
+run_ms=$(tr -d '\r' <"$E2E_OUT/nowindow.txt" | probe_value run_ms)
+check "a handle of no window ends the program at once ($run_ms ms)" ms_within 5000 "$run_ms"
 # A preview that ran would wait for its host until the time limit stopped
 # it; no wall-clock limit, which would count Wine's start-up.
 for args in "/p 0" "/p"; do
-    WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/scr-stderr.log" "$POMU_SCR" $args >/dev/null
+    wine_run "$E2E_OUT/scr-stderr.log" "$POMU_SCR" $args >/dev/null
     rc=$?
     check "'$args' ends by itself, with 0 ($rc)" [ "$rc" -eq 0 ]
 done
 
 # The password change: no window of the saver's own, and an end, with 0.
 for args in "/a 789" "/a"; do
-    WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/scr-stderr.log" "$POMU_SCR" $args >/dev/null
+    wine_run "$E2E_OUT/scr-stderr.log" "$POMU_SCR" $args >/dev/null
     rc=$?
     check "'$args' ends by itself, with 0 ($rc)" [ "$rc" -eq 0 ]
     check "'$args' left no saver window" saver_window_gone

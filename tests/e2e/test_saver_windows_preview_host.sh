@@ -18,7 +18,9 @@ for how in exit kill; do
     slowest=0
     for i in $(seq 1 20); do
         # To a file, not a pipe: a saver left behind would hold a pipe open.
-        wine_run "$E2E_OUT/host-stderr.log" "$HOST" run "$SCR_WIN" "$how" >"$E2E_OUT/run.txt"
+        # The driver waits up to two minutes for the preview to show (two
+        # starts of Wine programs), then some 25 s more at most.
+        WINE_RUN_TIMEOUT=300 wine_run "$E2E_OUT/host-stderr.log" "$HOST" run "$SCR_WIN" "$how" >"$E2E_OUT/run.txt"
         rc=$?
         out=$(tr -d '\r' <"$E2E_OUT/run.txt")
         end_ms=$(echo "$out" | probe_value end_ms)

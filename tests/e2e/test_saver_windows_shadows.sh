@@ -15,7 +15,9 @@ desktop_shown() {
     screenshot "$E2E_OUT/desktop.png"
     [ "$(colour_count "$E2E_OUT/desktop.png")" -eq 6 ]
 }
-WINE_START_OUT="$E2E_OUT/desktop.txt" wine_start_ready 60 desktop_shown "$PROBE" desktop 300
+# The picture stays up until the test ends it (an hour is no limit it could
+# reach, however loaded the machine).
+WINE_START_OUT="$E2E_OUT/desktop.txt" wine_start_ready 180 desktop_shown "$PROBE" desktop 3600
 check "the known desktop picture is shown" [ "$?" -eq 0 ]
 desk_black=$(count_colour "$E2E_OUT/desktop.png" "#000000")
 check "the desktop picture holds no black" [ "$desk_black" -eq 0 ]

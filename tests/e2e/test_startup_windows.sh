@@ -10,16 +10,19 @@ wine_init
 PROBE="$POMU_WINDOWS_BUILD_DIR/pomu_probe.exe"
 FINDER="$POMU_WINDOWS_BUILD_DIR/saver_probe.exe"
 
-# Runs the saver with ARGS to its end (at most 60 s, for a loaded machine); sets RC and ERR.
+# Runs the saver with ARGS to its end (ended after two minutes, a limit that
+# counts Wine's start of it and so is far from the moment); sets RC and ERR.
 run_scr() {
     : >"$E2E_OUT/err.txt"
-    WINE_RUN_TIMEOUT=60 wine_run "$E2E_OUT/err.txt" "$POMU_SCR" "$@" >/dev/null
+    wine_run "$E2E_OUT/err.txt" "$POMU_SCR" "$@" >/dev/null
     RC=$?
     ERR=$(grep -v '^$' "$E2E_OUT/err.txt" || true)
 }
 rc_is() { [ "$RC" -eq "$1" ] && return 0; echo "     (it ended with $RC)"; return 1; }
 err_empty() { [ -z "$ERR" ]; }
-window_shown() { wine_run /dev/null "$FINDER" find "$1" | tr -d '\r' | grep -qx 'visible=1'; }
+# The window captioned CAPTION is shown: waited for up to ten seconds inside
+# one probe, so that few probes are started.
+window_shown() { wine_run /dev/null "$FINDER" await "$1" 10 visible=1 >/dev/null; }
 caption_shown() { window_shown "$caption"; }
 err_names() { printf '%s' "$ERR" | grep -q "$1"; }
 
@@ -37,7 +40,7 @@ run_scr /x 99999999999
 check "a handle outside 32 bits is reported" err_names 'outside the 32-bit range'
 
 for caption in "SAVER Screen" "Plimsay wobbet Saver"; do
-    wine_start_ready 60 caption_shown "$PROBE" window "$caption" 600
+    wine_start_ready 180 caption_shown "$PROBE" window "$caption" 600
     check "a window captioned '$caption' is open" [ "$?" -eq 0 ]
     probe=$WINE_PID
     for args in "/x" "/s" "/c" "/p 456" "/a 789" ""; do

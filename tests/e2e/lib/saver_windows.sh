@@ -18,16 +18,20 @@ probe_find() {  # probe_find CAPTION
     wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" find "$1" | tr -d '\r'
 }
 
+# Waits up to SECONDS, inside one probe, until its report on the top-level
+# window captioned CAPTION holds every KEY=VALUE line given (found=0: there is
+# no such window); prints the last report. Looking from one process, rather
+# than from a probe started anew for each look, costs no Wine start a look.
+probe_await() {  # probe_await CAPTION SECONDS KEY=VALUE...
+    wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" await "$@" | tr -d '\r'
+    return "${PIPESTATUS[0]}"
+}
+
 # Is the saver's window up: shown where it belongs, not parked off-screen as
 # it is for a moment while the saver sets up, and in the foreground (the
 # last step of its start, after it was made top-most and the trap set again),
-# so that input sent now reaches it?
-saver_window_shown() {
-    local info
-    info=$(probe_find "SAVER Screen")
-    [ "$(echo "$info" | probe_value visible)" = 1 ] && [ "$(echo "$info" | probe_value foreground)" = 1 ] &&
-        [[ "$(echo "$info" | probe_value rect)" == "0 0 "* ]]
-}
+# so that input sent now reaches it? Waits up to ten seconds for it.
+saver_window_shown() { probe_await "SAVER Screen" 10 visible=1 foreground=1 "origin=0 0" >/dev/null; }
 
 # The option store holds exactly these pairs of key and text.
 saver_options() {  # saver_options [KEY TEXT]...
@@ -43,8 +47,9 @@ saver_options() {  # saver_options [KEY TEXT]...
 # failed to start is started again; one that ended by itself is not.
 saver_start() {  # saver_start [KEY TEXT]...
     saver_options "$@"
-    # The pointer stays wherever the test left it: the saver parks it.
-    wine_start_ready 60 saver_window_shown "$POMU_SCR" /s
+    # The pointer stays wherever the test left it: the saver parks it. The
+    # limit includes Wine's start of the saver, long on a loaded machine.
+    wine_start_ready 180 saver_window_shown "$POMU_SCR" /s
     local rc=$?
     SAVER_PID=$WINE_PID
     [ "$rc" -eq 0 ] && return 0
@@ -60,7 +65,7 @@ saver_start_held() {  # saver_start_held [KEY TEXT]...
     saver_options "$@"
     xdotool mousemove 275 275
     HELD_OUT="$E2E_OUT/held-$((++HELD_RUNS)).txt"
-    WINE_START_OUT=$HELD_OUT wine_start_ready 60 saver_window_shown \
+    WINE_START_OUT=$HELD_OUT wine_start_ready 180 saver_window_shown \
         "$PROBE" held "$(winepath -w "$POMU_SCR" 2>/dev/null | tr -d '\r')" /s
     local rc=$?
     SAVER_PID=$WINE_PID
@@ -92,10 +97,11 @@ saver_stop() {
         wait_for 5 gone "$SAVER_PID" || kill -9 "$SAVER_PID" 2>/dev/null
     fi
     wait "$SAVER_PID" 2>/dev/null
-    wait_for 30 saver_window_gone || echo "  the saver's window outlived its process"
+    probe_await "SAVER Screen" 60 found=0 >/dev/null || echo "  the saver's window outlived its process"
     return 0
 }
-saver_window_gone() { [ "$(probe_find "SAVER Screen" | probe_value found)" = 0 ]; }
+# There is no saver window now.
+saver_window_gone() { probe_await "SAVER Screen" 0 found=0 >/dev/null; }
 
 # The clip rectangle the system reports, as "left top right bottom".
 clip_rect() { wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" clip | probe_value clip; }

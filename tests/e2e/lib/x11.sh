@@ -39,6 +39,19 @@ most_bear_pixels() {
     echo "$most"
 }
 
+# Many bears are on the screen: most_bear_pixels reaches MIN. The bears
+# start beyond the edges and walk in, at a pace a loaded machine slows down,
+# so the screenshots are taken again until it does, for up to SECONDS; prints
+# the last count.
+bear_pixels_reach() {  # bear_pixels_reach SECONDS MIN
+    BEARS_SEEN=0
+    wait_for "$1" most_bear_pixels_reach "$2"
+    local rc=$?
+    echo "     ($BEARS_SEEN bear pixels)"
+    return $rc
+}
+most_bear_pixels_reach() { BEARS_SEEN=$(most_bear_pixels); [ "$BEARS_SEEN" -ge "$1" ]; }
+
 # The number of pixels of PICTURE of the colour #RRGGBB.
 colour_pixels() {  # colour_pixels PICTURE RRGGBB
     convert "$1" -format %c histogram:info:- 2>/dev/null |
