@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Runs the end-to-end tests again and again on a machine kept fully loaded,
-# until they have passed a given number of times in a row; stops at the
-# first failure and keeps its logs. A test that passes only on an idle
+# Runs the unit and end-to-end tests again and again on a machine kept fully
+# loaded, until they have passed a given number of times in a row; stops at
+# the first failure and keeps its logs. A test that passes only on an idle
 # machine is a fault, of the test or of the program. Not part of the test
 # command.
-#   scripts/test-under-load.sh [--runs N] [--cpu N] [--jobs N] [--unit] [--no-build] [-R REGEX]
+#   scripts/test-under-load.sh [--runs N] [--cpu N] [--jobs N] [--no-unit] [--no-build] [-R REGEX]
 #     --runs N   passes in a row wanted (10)
 #     --cpu N    stress-ng's CPU workers (as many as the machine has cores)
 #     --jobs N   tests run at once, and build jobs (6)
-#     --unit     the unit tests too, in each run
+#     --no-unit  the end-to-end tests alone (each run starts with the unit
+#                tests, which take half a minute)
 #     --no-build stress-ng alone, without the build beside it (below)
-#     -R REGEX   only the tests whose names match
+#     -R REGEX   only the end-to-end tests whose names match
 # The load: stress-ng with N CPU workers, two workers that keep a quarter of
 # the memory busy, and one that writes and reads a file without pause; and
 # beside it the project built from nothing over and over (N compile jobs, in
@@ -23,15 +24,15 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-runs=10 cpu=$(nproc) jobs=6 unit=0 rebuild=1 regex=""
+runs=10 cpu=$(nproc) jobs=6 unit=1 rebuild=1 regex=""
 while [ $# -gt 0 ]; do
     case $1 in
-        --runs) runs=$2; shift 2 ;;
-        --cpu) cpu=$2; shift 2 ;;
-        --jobs) jobs=$2; shift 2 ;;
-        --unit) unit=1; shift ;;
+        --runs) runs=${2:-}; shift $(($# > 1 ? 2 : 1)) ;;
+        --cpu) cpu=${2:-}; shift $(($# > 1 ? 2 : 1)) ;;
+        --jobs) jobs=${2:-}; shift $(($# > 1 ? 2 : 1)) ;;
+        --no-unit) unit=0; shift ;;
         --no-build) rebuild=0; shift ;;
-        -R) regex=$2; shift 2 ;;
+        -R) regex=${2:-}; shift $(($# > 1 ? 2 : 1)) ;;
         -h|--help) sed -n '2,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
         *) echo "test-under-load.sh: unknown argument '$1' (--help lists them)" >&2; exit 2 ;;
     esac
