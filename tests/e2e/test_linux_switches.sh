@@ -63,7 +63,10 @@ while IFS='|' read -r name options input wakes; do
         check "[$name] '$input' ends it" ends_within 2 "$PID"
         check "[$name] with status 0" status_is "$PID" 0
     else
-        # The point: a second of ticks with the move in them, and it runs on.
+        # The point: two frames drawn since the move, so that the saver has
+        # seen it however late a loaded machine runs it, then a second more
+        # in which a woken saver would end; and it runs on.
+        check "[$name] it draws on after '$input'" frames_from_now 2
         sleep 1
         check "[$name] '$input' does not end it" alive "$PID"
         xdotool key space

@@ -14,20 +14,6 @@ wine_init
 # ends it lets it run a few frames first, as a user's saver would; it waits
 # for nothing, since saver_start returns once the saver's window is up.
 
-# Waits until the screen has shown N new pictures from now: the saver has
-# run that many ticks since, each with its wake check. Fails after 20 s.
-frames_from_now() {  # frames_from_now N
-    local i
-    screenshot "$E2E_OUT/frame.png"
-    for i in $(seq "$1"); do
-        wait_for 20 new_frame || return 1
-    done
-}
-new_frame() {
-    screenshot "$E2E_OUT/frame-next.png"
-    [ "$(pixels_differing "$E2E_OUT/frame.png" "$E2E_OUT/frame-next.png")" -gt 0 ] || return 1
-    mv "$E2E_OUT/frame-next.png" "$E2E_OUT/frame.png"
-}
 # Runs the probe with ARGS, its report left out; its status.
 probe_quiet() { wine_run "$E2E_OUT/probe-stderr.log" "$PROBE" "$@" >/dev/null; }
 

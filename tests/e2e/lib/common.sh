@@ -93,3 +93,22 @@ start_xvfb() {  # start_xvfb [WxHxD]
 screenshot() {  # screenshot FILE
     xwd -root -silent | convert xwd:- "$1"
 }
+
+# Number of pixels that differ between two pictures.
+pixels_differing() { compare -metric AE "$1" "$2" null: 2>&1 | sed 's/[^0-9].*//'; }
+
+# Waits until the screen has shown N new pictures from now: a saver has run
+# that many ticks since, each with its wake check, however late a loaded
+# machine runs them. Fails after 20 s without a new one.
+frames_from_now() {  # frames_from_now N
+    local i
+    screenshot "$E2E_OUT/frame.png"
+    for i in $(seq "$1"); do
+        wait_for 20 new_frame || return 1
+    done
+}
+new_frame() {
+    screenshot "$E2E_OUT/frame-next.png"
+    [ "$(pixels_differing "$E2E_OUT/frame.png" "$E2E_OUT/frame-next.png")" -gt 0 ] || return 1
+    mv "$E2E_OUT/frame-next.png" "$E2E_OUT/frame.png"
+}

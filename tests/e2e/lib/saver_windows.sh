@@ -127,8 +127,6 @@ count_colour() {  # count_colour FILE COLOUR
 # Number of distinct colours of FILE.
 colour_count() { convert "$1" -alpha off -format '%k' info:; }
 
-# Number of pixels that differ between two pictures.
-pixels_differing() { compare -metric AE "$1" "$2" null: 2>&1 | sed 's/[^0-9].*//'; }
 
 # Colours of the bear pictures: outline brown, fur tan, light tan.
 BEAR_BROWN="#A5845A"
