@@ -159,6 +159,20 @@ check "[preview] the preview ends with it" ends_within 1 "$PID"
 check "[preview] nothing said" is_empty_file "$E2E_OUT/err-p.txt"
 stop_host
 
+# A host that destroys its window just as the preview must paint it again
+# (shown anew, then destroyed, in one go, as a loaded machine may bring the
+# two together): the paint reaches a window that is gone, and the preview
+# ends as quietly as ever.
+check "[preview, painting as it goes] a host window" start_host 152x112
+"$POMUSAVER" /p "$HOST_WID" --background 0 >/dev/null 2>"$E2E_OUT/err-p2.txt" &
+PID=$!
+e2e_track "$PID"
+check "[preview, painting as it goes] the host's window shows the bear" wait_for 30 preview_shows_bear
+check "[preview, painting as it goes] the host shows its window anew and destroys it" host_cmd remap-destroy
+check "[preview, painting as it goes] the preview ends with it" ends_within 1 "$PID"
+check "[preview, painting as it goes] nothing said" is_empty_file "$E2E_OUT/err-p2.txt"
+stop_host
+
 ends_at_once() {  # ends_at_once ARGS...: one that ran on would be stopped by the timeout (124)
     timeout -k 5 30 "$POMUSAVER" "$@" >/dev/null 2>"$E2E_OUT/err-once.txt"
     [ "$?" -eq 0 ]

@@ -8,6 +8,7 @@
 // property that a host puts there, prints the window's id, then follows
 // commands on stdin, one a line, answering each with "ok":
 //   resize W H   destroy   quit
+//   remap-destroy  (unmaps and maps the window again, then destroys it at once)
 //   transparent  (prints "transparent N": pixels of the window whose bits
 //                outside the visual's colours are not all set)
 //   x11_host --close ID
@@ -157,6 +158,13 @@ int main(int argc, char** argv) {
             }
             std::printf("transparent %ld\n", n);
         } else if (std::strncmp(line, "destroy", 7) == 0) {
+            XDestroyWindow(d, win);
+        } else if (std::strncmp(line, "remap-destroy", 13) == 0) {
+            // Shown anew, which asks the windows in it to paint again, and
+            // destroyed before they can: their paint reaches a window that
+            // is gone.
+            XUnmapWindow(d, win);
+            XMapWindow(d, win);
             XDestroyWindow(d, win);
         } else if (std::strncmp(line, "quit", 4) == 0) {
             break;
