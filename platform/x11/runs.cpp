@@ -236,6 +236,10 @@ int run_main(X11Platform& platform, const std::string& args) {
         case Mode::preview: {
             // No window to draw in: nothing to wait for.
             if (platform.end_requested() || !platform.form1().exists()) return 0;
+            // Form1 goes with its host's window at any moment, also while a
+            // paint of it is on its way to the server: that paint's error is
+            // the end of the run, not something to report.
+            watch_resource(platform.form1().window());
             PreviewRun run(platform);
             return run_event_loop(platform.services().display(), run);
         }
