@@ -4,6 +4,8 @@
 // a stop signal ends gives back what it holds and then ends by that signal,
 // as a screen-saver daemon expects of its hacks. The one folder of the
 // program that may include several hosts.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,11 +21,29 @@
 #include "platform/posix/run_settings.h"
 #include "platform/posix/settings_ini.h"
 #include "platform/posix/signals.h"
+#include "platform/wayland/start_on_idle.h"
 #include "platform/x11/program.h"
 
 #ifndef POMU_VERSION
 #define POMU_VERSION "unknown"
 #endif
+
+namespace {
+
+// This program's own file, for starting it again: the running image itself
+// where the file it came from has been replaced since.
+std::string own_program() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "/proc/self/exe";
+    const std::string p(path, static_cast<std::size_t>(n));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (p.size() > kDeleted.size() && p.compare(p.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+        return "/proc/self/exe";
+    return p;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace pomu;
@@ -54,6 +74,18 @@ int main(int argc, char** argv) {
             posix::catch_stop_signals(posix::IgnoredSignals::stay_ignored);
             status = headless::run_recorder(line);
             break;
+        case HackCommandLine::Run::after: {
+            posix::catch_stop_signals(posix::IgnoredSignals::caught);
+            // The saver is this program with /s and the options given here.
+            std::vector<std::string> saver{own_program(), "/s"};
+            for (std::string& a : arguments_without(args, "after")) saver.push_back(std::move(a));
+            if (const Result watched = wayland::run_start_on_idle(static_cast<std::uint32_t>(line.after_seconds), saver);
+                !watched) {
+                posix::report(watched.reason());
+                status = 1;
+            }
+            break;
+        }
         case HackCommandLine::Run::system_switch:
             // The settings mode only says where the settings are, so it needs
             // no display: what the settings file ignores is reported, and

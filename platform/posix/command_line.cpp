@@ -93,6 +93,9 @@ constexpr OptionRow kOwnRows[] = {
          l.target = DrawTarget::window_id;
      },
      OptionGroup::where, "draw in the window ID (0x... or decimal), as a hack"},
+    {"after", ArgKind::integer, "SECONDS", 1, 86400,
+     [](Line& l, const Value& v) { l.after_seconds = static_cast<std::int32_t>(v.number); }, OptionGroup::where,
+     "stay in the background and start the full-screen saver (/s) after SECONDS without input"},
     // The display.
     {"geometry", ArgKind::geometry, "GEOM", 0, 0, [](Line& l, const Value& v) { l.geometry = v.text; },
      OptionGroup::display, "size and place of the window of its own (WxH+X+Y; 800x600 when left out)"},
@@ -357,6 +360,14 @@ HackCommandLine parse_hack_command_line(std::span<const std::string_view> args) 
     }
 
     const bool recorder = !out.record_file.empty() || out.frames != 0 || out.width != 0;
+    if (out.after_seconds != 0) {
+        if (out.run == HackCommandLine::Run::system_switch || out.window_given || out.root_given ||
+            out.target == DrawTarget::window_id || recorder || !out.desktop_file.empty() || !out.png_frames.empty())
+            return fail("--after starts the saver (/s) itself; it cannot be combined with a switch such as /s, with "
+                        "--window, --root, --window-id or the recorder");
+        out.run = HackCommandLine::Run::after;
+        return out;
+    }
     if (out.run == HackCommandLine::Run::system_switch) {
         if (out.window_given || out.root_given || out.target == DrawTarget::window_id || recorder)
             return fail("a switch such as /s or /p cannot be combined with --window, --root, --window-id or --record");
@@ -374,6 +385,25 @@ HackCommandLine parse_hack_command_line(std::span<const std::string_view> args) 
     return out;
 }
 
+std::vector<std::string> arguments_without(std::span<const std::string_view> args, std::string_view name) {
+    std::vector<std::string> out;
+    const OptionRow* row = find_option_row(name);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view a = args[i];
+        if (a.size() >= 2 && a[0] == '-') {
+            std::string_view bare = a.substr(a[1] == '-' ? 2 : 1);
+            const std::size_t eq = bare.find('=');
+            if (bare.substr(0, eq) == name) {
+                // The value as the next argument, unless it was joined.
+                if (eq == std::string_view::npos && row && row->arg != ArgKind::none) ++i;
+                continue;
+            }
+        }
+        out.emplace_back(a);
+    }
+    return out;
+}
+
 bool settings_from_command_line_only(const HackCommandLine& line, const char* xscreensaver_window) {
     if (line.run != HackCommandLine::Run::draw) return false;
     return line.target != DrawTarget::own_window || (xscreensaver_window && *xscreensaver_window);
@@ -387,6 +417,7 @@ std::string hack_usage(std::string_view program, std::string_view ini_path) {
                       "       " + p +
                       " /s | /p ID | /c | /a      full-screen saver, still preview in ID, settings (none), "
                       "password (none)\n" +
+                      "       " + p + " --after SECONDS [options]  start /s (with the options) after SECONDS idle\n" +
                       "       " + p + " --record FILE.gif --frames N --size WxH [--seed S] [--desktop PICTURE]\n" +
                       "                 [--png-frames FOLDER] [options]   no display: an animated GIF\n";
     constexpr std::pair<OptionGroup, std::string_view> kHeadings[] = {

@@ -45,6 +45,7 @@ struct HackCommandLine {
         draw,           // draw on the display, at `target`
         record,         // the headless recorder
         system_switch,  // /s, /p ID, /a ...: handed to Main as `system_args`
+        after,          // stay beside the session, start /s after `after_seconds` idle
         help,           // print the usage, succeed
         version,        // print the program's version, succeed
         write_settings, // write the settings file's template where there is no file
@@ -70,6 +71,10 @@ struct HackCommandLine {
     std::optional<std::uint64_t> seed;  // none: the recorder takes one from the clock and says which
     std::string desktop_file;  // a PNG or binary PPM picture standing for the desktop
     std::string png_frames;    // when set, also one PNG a frame in this folder
+
+    // --after: the idle time that starts the saver, in seconds; 0 when not
+    // given.
+    std::int32_t after_seconds = 0;
 
     // The system's own switch and handle, e.g. "/p 4194307" (a hex handle
     // is written in decimal here).
@@ -163,6 +168,11 @@ std::string bash_completion(std::string_view program);
 // Which settings apply when, and where the settings file is (`ini_path`):
 // part of the usage, and what the program says for the settings mode (/c).
 std::string settings_sources_text(std::string_view ini_path);
+
+// `args` without the option `name` (without dashes) and the value that
+// follows it or is joined to it by '=': what a run started by this one is
+// given of its own command line.
+std::vector<std::string> arguments_without(std::span<const std::string_view> args, std::string_view name);
 
 // An X window id, hexadecimal with 0x (or 0X) or decimal; no value when the
 // text is not such a number, or is 0, or does not fit 32 bits.
