@@ -20,9 +20,9 @@
 #include "platform/posix/signals.h"
 #include "platform/wayland/display_wait.h"
 #include "platform/wayland/session_bus.h"
-#include "wlr-layer-shell-unstable-v1-client.h"
-#include "wlr-screencopy-unstable-v1-client.h"
-#include "xdg-output-unstable-v1-client.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "wlr-screencopy-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace pomu::wayland {
 namespace {

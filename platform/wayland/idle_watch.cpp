@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "ext-idle-notify-v1-client.h"
-#include "idle-client.h"
+#include "ext-idle-notify-v1-client-protocol.h"
+#include "idle-client-protocol.h"
 #include "platform/wayland/display_wait.h"
 #include "platform/wayland/session_bus.h"
 

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string>
 
-#include "wlr-virtual-pointer-unstable-v1-client.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace {
 
