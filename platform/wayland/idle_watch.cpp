@@ -91,6 +91,15 @@ struct IdleWatch::Bus {
         if (sd_bus_message_read(reply.get(), "u", &id) < 0 || id == 0)
             return Result::failure("AddIdleWatch gave no watch");
         mutter_watch = id;
+        // The watch fires when the idle time passes the interval; a user idle
+        // longer than that already has been idle long enough.
+        BusMessage now;
+        if (Result r = bus->call(mutter, kMutterPath, kMutterInterface, "GetIdletime", nullptr, "t", kCallTime, now);
+            !r)
+            return r;
+        std::uint64_t idle_ms = 0;
+        if (sd_bus_message_read(now.get(), "t", &idle_ms) < 0) return Result::failure("GetIdletime gave no time");
+        if (idle_ms >= timeout_ms && events) events->push_back(SessionEvent::idle);
         return {};
     }
 };

@@ -8,56 +8,22 @@
 . "$(dirname "$0")/lib/common.sh"
 e2e_init wayland_desktop_picture
 
+. "$(dirname "$0")/lib/headless_sway.sh"
 CHECK="$POMU_BUILD_DIR/desktop_picture_check"
 POINTER="$POMU_BUILD_DIR/virtual_pointer"
-SWAY_UID=65534
-for tool in sway swaymsg swaybg grim setpriv convert compare; do
-    command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
-done
-[ "$(id -u)" -eq 0 ] || { echo "skip: sway runs as user $SWAY_UID, which needs root to start"; exit 77; }
-unset DISPLAY WAYLAND_DISPLAY
-
-# sway's folders lie outside the build tree, which user 65534 may not reach.
-BASE=$(mktemp -d "${TMPDIR:-/tmp}/pomu-picture.XXXXXX")
-chmod 755 "$BASE"
-RUN="$BASE/run"
-HOME_DIR="$BASE/home"
-mkdir -p "$RUN" "$HOME_DIR"
-chmod 700 "$RUN"
-SWAY_PID=
-e2e_cleanup_extra() {
-    if [ -n "$SWAY_PID" ]; then
-        kill -TERM -- "-$SWAY_PID" 2>/dev/null
-        wait_for 10 gone "$SWAY_PID"
-        kill -KILL -- "-$SWAY_PID" 2>/dev/null
-    fi
-    rm -rf "$BASE"
-}
+sway_requires swaybg grim convert compare
+e2e_cleanup_extra() { sway_stop; }
 
 # Wallpapers of noise, so that a pixel out of place anywhere shows; each the
 # size of the output it is shown on, so that sway draws it pixel for pixel.
+sway_folders
 wallpaper() {  # wallpaper NAME WxH SEED
-    convert -seed "$3" -size "$2" xc:gray +noise Random -depth 8 "PNG24:$HOME_DIR/$1.png"
+    convert -seed "$3" -size "$2" xc:gray +noise Random -depth 8 "PNG24:$SWAY_HOME/$1.png"
 }
 wallpaper one 1920x1080 7
 wallpaper two 1280x720 9
 wallpaper tall 720x1280 11
-chown -R "$SWAY_UID:$SWAY_UID" "$RUN" "$HOME_DIR"
-
-cat >"$HOME_DIR/config" <<EOF
-xwayland disable
-output HEADLESS-1 resolution 1920x1080 position 0 0 bg $HOME_DIR/one.png fill
-EOF
-setsid setpriv --reuid=$SWAY_UID --regid=$SWAY_UID --clear-groups \
-    env -i PATH=/usr/bin:/bin HOME="$HOME_DIR" XDG_RUNTIME_DIR="$RUN" WLR_BACKENDS=headless \
-    WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman SWAYSOCK="$RUN/sway.sock" \
-    sway -c "$HOME_DIR/config" >"$E2E_OUT/sway.log" 2>&1 &
-SWAY_PID=$!
-export XDG_RUNTIME_DIR="$RUN" SWAYSOCK="$RUN/sway.sock"
-sway_up() { alive "$SWAY_PID" && ls "$RUN"/wayland-[0-9] >/dev/null 2>&1 && swaymsg -t get_version >/dev/null 2>&1; }
-wait_for 30 sway_up || { echo "sway did not start (see $E2E_OUT/sway.log)"; exit 1; }
-WAYLAND_DISPLAY=$(cd "$RUN" && ls wayland-[0-9] | head -n 1)
-export WAYLAND_DISPLAY
+sway_start "output HEADLESS-1 resolution 1920x1080 position 0 0 bg $SWAY_HOME/one.png fill" || exit 1
 
 # Whether grim's screenshot of OUTPUT differs from the picture in as many
 # pixels as the test expects: none (the wallpaper is up), some (the cursor).
@@ -67,7 +33,7 @@ differs_from() {  # differs_from OUTPUT PICTURE: prints the number of pixels
 }
 shows() { [ "$(differs_from "$1" "$2")" = 0 ]; }
 cursor_shown() { local n; n=$(differs_from "$1" "$2"); [ "$n" != -1 ] && [ "$n" -gt 0 ]; }
-wait_for 30 shows HEADLESS-1 "$HOME_DIR/one.png" || { echo "sway did not show the wallpaper"; exit 1; }
+wait_for 30 shows HEADLESS-1 "$SWAY_HOME/one.png" || { echo "sway did not show the wallpaper"; exit 1; }
 
 # A pointer, plugged in for the whole test: sway draws its cursor then.
 "$POINTER" wait 300 to 960 540 1920 1080 stay &
@@ -86,31 +52,31 @@ picture_is() {  # picture_is NAME X,Y,W,H=PICTURE...
     [ "${PIPESTATUS[0]}" -eq 0 ]
 }
 
-check "the cursor shows in grim's screenshot of the output" show_cursor HEADLESS-1 "$HOME_DIR/one.png"
+check "the cursor shows in grim's screenshot of the output" show_cursor HEADLESS-1 "$SWAY_HOME/one.png"
 check "one output: the wallpaper exactly, without the cursor" \
-    picture_is one 0,0,1920,1080="$HOME_DIR/one.png"
+    picture_is one 0,0,1920,1080="$SWAY_HOME/one.png"
 
 swaymsg create_output >/dev/null
 second_listed() { swaymsg -t get_outputs -r | grep -q '"HEADLESS-2"'; }
 wait_for 10 second_listed || { echo "sway made no second output"; exit 1; }
-swaymsg output HEADLESS-2 resolution 1280x720 position 1920 0 bg "$HOME_DIR/two.png" fill >/dev/null
-wait_for 30 shows HEADLESS-2 "$HOME_DIR/two.png"
-check "the cursor shows again" show_cursor HEADLESS-1 "$HOME_DIR/one.png"
+swaymsg output HEADLESS-2 resolution 1280x720 position 1920 0 bg "$SWAY_HOME/two.png" fill >/dev/null
+wait_for 30 shows HEADLESS-2 "$SWAY_HOME/two.png"
+check "the cursor shows again" show_cursor HEADLESS-1 "$SWAY_HOME/one.png"
 check "two outputs: each its wallpaper at its place in the layout" \
-    picture_is two 0,0,1920,1080="$HOME_DIR/one.png" 1920,0,1280,720="$HOME_DIR/two.png"
+    picture_is two 0,0,1920,1080="$SWAY_HOME/one.png" 1920,0,1280,720="$SWAY_HOME/two.png"
 
 swaymsg output HEADLESS-2 scale 2 >/dev/null
 scaled() { swaymsg -t get_outputs -r | tr -d ' \n' | grep -q '"name":"HEADLESS-2".*"scale":2\.0'; }
 wait_for 10 scaled
-wait_for 30 shows HEADLESS-2 "$HOME_DIR/two.png"
+wait_for 30 shows HEADLESS-2 "$SWAY_HOME/two.png"
 check "scale 2: 640 x 360 in the layout, the wallpaper's 1280 x 720 pixels exactly" \
-    picture_is scale2 0,0,1920,1080="$HOME_DIR/one.png" 1920,0,640,360="$HOME_DIR/two.png"
+    picture_is scale2 0,0,1920,1080="$SWAY_HOME/one.png" 1920,0,640,360="$SWAY_HOME/two.png"
 
 # A turned output: its picture stands as the layout has it, not as the
 # output's buffer lies.
-swaymsg output HEADLESS-2 scale 1 transform 90 bg "$HOME_DIR/tall.png" fill >/dev/null
-wait_for 30 shows HEADLESS-2 "$HOME_DIR/tall.png"
+swaymsg output HEADLESS-2 scale 1 transform 90 bg "$SWAY_HOME/tall.png" fill >/dev/null
+wait_for 30 shows HEADLESS-2 "$SWAY_HOME/tall.png"
 check "an output turned by 90 degrees: its wallpaper upright" \
-    picture_is turned 0,0,1920,1080="$HOME_DIR/one.png" 1920,0,720,1280="$HOME_DIR/tall.png"
+    picture_is turned 0,0,1920,1080="$SWAY_HOME/one.png" 1920,0,720,1280="$SWAY_HOME/tall.png"
 
 e2e_finish
