@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Starting the saver on idle under GNOME's compositor: a headless mutter,
+# which offers no Wayland idle protocol, only its IdleMonitor on the session
+# bus; input comes through its remote desktop, as a device's would. The
+# watcher of --after, with a stand-in saver: a session already idle longer
+# than the time asked starts the saver at once; input and a second idle
+# period while it runs start no second; after it ended, input and a new
+# idle period start the next; the screen locker coming on (a stand-in that
+# owns org.freedesktop.ScreenSaver and says ActiveChanged, as KDE's does)
+# ends the saver and holds the next back until it goes off; SIGTERM ends
+# the saver and the watcher. Then `pomusaver --after 2`, where this build's
+# full-screen saver runs on Wayland: the saver comes up after the idle time
+# and a key ends it.
+. "$(dirname "$0")/lib/common.sh"
+e2e_init mutter_start_on_idle
+. "$(dirname "$0")/lib/mutter.sh"
+mutter_requires
+e2e_cleanup_extra() { mutter_stop; }
+export XDG_CONFIG_HOME="$E2E_OUT/config"
+mkdir -p "$XDG_CONFIG_HOME/pomuSaver"
+
+STARTER="$POMU_BUILD_DIR/idle_starter"
+STAND_IN="$POMU_SOURCE_DIR/tests/e2e/wayland/saver_stand_in.sh"
+LOCKER="$POMU_BUILD_DIR/locker_stand_in"
+POMUSAVER="$POMU_BUILD_DIR/pomusaver"
+LOG="$E2E_OUT/savers.log"
+: >"$LOG"
+
+mutter_start || exit 1
+
+starts() { grep -c '^start ' "$LOG"; }
+starts_are() { [ "$(starts)" -eq "$1" ]; }
+logged() { grep -q "$1" "$LOG"; }
+last_saver() { awk '/^start / { p = $2 } END { print p }' "$LOG"; }
+# After input, mutter's idle time passes 2 s (the watcher's) and then 3 s:
+# the watcher heard its idle period a second before that.
+input_then_idle() { mutter_motion && wait_for 20 mutter_idle_for 3000; }
+
+wait_for 30 mutter_idle_for 3000
+"$STARTER" 2 "$STAND_IN" "$LOG" 2>"$E2E_OUT/starter.err" &
+WATCHER=$!
+e2e_track "$WATCHER"
+check "the watcher names mutter's idle monitor" wait_for 20 grep -q "org.gnome.Mutter.IdleMonitor" "$E2E_OUT/starter.err"
+check "a session idle longer than the time asked starts the saver at once" wait_for 20 starts_are 1
+first=$(last_saver)
+
+check "input and a second idle period while the saver runs" input_then_idle
+check "  start no second saver" starts_are 1
+check "  the first runs on" alive "$first"
+
+kill -USR1 "$first"
+check "the saver ends by itself" wait_for 20 logged "ended $first"
+check "  and new input and a new idle period start the next" eval 'mutter_key && wait_for 20 starts_are 2'
+second=$(last_saver)
+
+# The screen locker.
+coproc LOCKING { "$LOCKER" org.freedesktop.ScreenSaver org.freedesktop.ScreenSaver /org/freedesktop/ScreenSaver; }
+e2e_track "$LOCKING_PID"
+read -r -t 20 ready <&"${LOCKING[0]}"
+check "a screen locker's stand-in owns org.freedesktop.ScreenSaver" test "$ready" = ready
+echo on >&"${LOCKING[1]}"
+read -r -t 20 sent <&"${LOCKING[0]}"
+check "the locker coming on ends the saver" wait_for 20 logged "stopped $second"
+check "  input and an idle period while locked" input_then_idle
+check "  start none" starts_are 2
+echo off >&"${LOCKING[1]}"
+read -r -t 20 sent <&"${LOCKING[0]}"
+check "once it goes off, input and an idle period start the next" eval 'mutter_motion && wait_for 20 starts_are 3'
+third=$(last_saver)
+
+kill -TERM "$WATCHER"
+check "SIGTERM ends the saver" wait_for 20 logged "stopped $third"
+check "  and the watcher" wait_for 20 gone "$WATCHER"
+exec {LOCKING[1]}>&-
+
+# The real program, where this build's full-screen saver runs on Wayland.
+if ! "$POMUSAVER" --help | grep -q -- '--stop'; then
+    echo "skip - the rows with the real saver wait for the Wayland full-screen saver (/s) of this build"
+    e2e_finish
+    exit $?
+fi
+saver_pids() { pgrep -f -x "$POMUSAVER /s.*" | sort; }
+saver_count_is() { [ "$(saver_pids | wc -l)" -eq "$1" ]; }
+mutter_key
+"$POMUSAVER" --after 2 2>"$E2E_OUT/after.err" &
+AFTER=$!
+e2e_track "$AFTER"
+check "pomusaver --after 2: the saver comes up after the idle time" wait_for 30 saver_count_is 1
+check "  and runs on" eval 'wait_for 20 mutter_idle_for 1000 && saver_count_is 1'
+check "  a key ends it" eval 'mutter_key && wait_for 20 saver_count_is 0'
+kill -TERM "$AFTER"
+check "  the watcher ends on SIGTERM" wait_for 20 gone "$AFTER"
+
+e2e_finish
