@@ -299,5 +299,45 @@ TEST(HackCommandLine, WindowIdFromTheEnvironmentsForms) {
     EXPECT_FALSE(parse_window_id("-12"));
 }
 
+// --after: the watcher that starts /s on idle, and the arguments that /s
+// is given of its own command line.
+TEST(HackCommandLine, StartingOnIdle) {
+    struct Case {
+        const char* name;
+        const char* args;
+        LineRun run;
+        std::int32_t seconds;
+        const char* saver_args;  // what /s is given after the switch
+    };
+    const Case cases[] = {
+        {"alone", "--after 300", LineRun::after, 300, ""},
+        {"joined value, options for the saver", "-after=5 --count 3 --background 0", LineRun::after, 5,
+         "--count 3 --background 0"},
+        {"between other options", "--count 3 --after 7 --fps", LineRun::after, 7, "--count 3 --fps"},
+        {"the longest", "--after 86400", LineRun::after, 86400, ""},
+        {"zero", "--after 0", LineRun::error, 0, ""},
+        {"more than a day", "--after 86401", LineRun::error, 0, ""},
+        {"no value", "--after", LineRun::error, 0, ""},
+        {"not a number", "--after soon", LineRun::error, 0, ""},
+        {"with /s", "/s --after 5", LineRun::error, 0, ""},
+        {"with --root", "--after 5 --root", LineRun::error, 0, ""},
+        {"with --window-id", "--after 5 --window-id 7", LineRun::error, 0, ""},
+        {"with the recorder", "--after 5 --record o.gif --frames 1 --size 4x4", LineRun::error, 0, ""},
+        {"help wins", "--after 5 --help", LineRun::help, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> words = split(c.args);
+        const HackCommandLine line = parse(words);
+        EXPECT_EQ(line.run, c.run) << line.error;
+        if (c.run != LineRun::after) continue;
+        EXPECT_EQ(line.after_seconds, c.seconds);
+        const std::vector<std::string_view> args(words.begin(), words.end());
+        std::string given;
+        for (const std::string& a : arguments_without(args, "after")) given += (given.empty() ? "" : " ") + a;
+        EXPECT_EQ(given, c.saver_args);
+    }
+}
+
 }  // namespace
 }  // namespace pomu

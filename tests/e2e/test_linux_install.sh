@@ -2,10 +2,11 @@
 # under /usr, where XScreenSaver looks; the install puts the stripped program
 # in libexec/xscreensaver, a relative link to it in bin (so it is on PATH),
 # the settings description in share/xscreensaver/config, the manual page
-# where man finds it, a desktop entry as the packaged hacks have one, and
-# the bash completion of the flags; the uninstall target takes every one of
-# them away again. Into a DESTDIR of the test's own, so nothing of the
-# machine is touched.
+# where man finds it, a desktop entry as the packaged hacks have one, the
+# autostart entry for starting on idle among the applications, and the bash
+# completion of the flags; the uninstall target takes every one of them
+# away again. Into a DESTDIR of the test's own, so nothing of the machine
+# is touched.
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
 e2e_init linux_install
 
@@ -30,6 +31,11 @@ check "stripped" stripped
 runs() { "$PROGRAM" --version | grep -q '^pomuSaver '; }
 check "and it runs" runs
 check "the settings description in share/xscreensaver/config" test -f "$DEST/usr/share/xscreensaver/config/pomusaver.xml"
+AUTOSTART="$DEST/usr/share/applications/pomusaver-autostart.desktop"
+check "the autostart entry in share/applications" test -f "$AUTOSTART"
+check "  a valid desktop entry" desktop-file-validate "$AUTOSTART"
+check "  that starts the installed program on idle" grep -qx 'Exec=/usr/libexec/xscreensaver/pomusaver --after 300' "$AUTOSTART"
+check "  and lets it take KWin's screenshots" grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' "$AUTOSTART"
 PAGE="$DEST/usr/share/man/man6/pomusaver.6x"
 check "the manual page in share/man/man6" test -f "$PAGE"
 man_finds_it() { [ "$(MANPATH="$DEST/usr/share/man" man -w pomusaver 2>/dev/null)" = "$PAGE" ]; }
@@ -101,6 +107,8 @@ other_prefix() {
         [ "$("$OPT/opt/pomu/bin/pomusaver" --version)" = "$("$POMU_BUILD_DIR/pomusaver" --version)" ]
 }
 check "installed under another prefix, the entry and the link follow it" other_prefix
+check "  and the autostart entry names the program there" grep -qx \
+    'Exec=/opt/pomu/libexec/xscreensaver/pomusaver --after 300' "$OPT/opt/pomu/share/applications/pomusaver-autostart.desktop"
 uninstalled_opt() { DESTDIR="$OPT" cmake --build "$POMU_BUILD_DIR" --target uninstall >"$E2E_OUT/uninstall-opt.log" 2>&1; }
 check "the uninstall target there" uninstalled_opt
 check "leaves nothing there either" nothing_left "$OPT"
