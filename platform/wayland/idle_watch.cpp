@@ -22,6 +22,10 @@ constexpr auto kCallTime = std::chrono::milliseconds(3000);
 constexpr const char* kMutterService = "org.gnome.Mutter.IdleMonitor";
 constexpr const char* kMutterPath = "/org/gnome/Mutter/IdleMonitor/Core";
 constexpr const char* kMutterInterface = "org.gnome.Mutter.IdleMonitor";
+// GNOME's session manager keeps the programs' requests not to go idle (a
+// video player's); mutter's idle monitor counts input alone.
+constexpr const char* kSessionManagerService = "org.gnome.SessionManager";
+constexpr std::uint32_t kInhibitIdle = 8;
 
 // The screen lockers that say on the bus when they come on: KDE's (and
 // others' on the freedesktop name) and GNOME Shell's.
@@ -72,6 +76,8 @@ struct IdleWatch::Bus {
     std::string mutter;            // the idle monitor's unique name; empty while nobody owns it
     std::uint32_t mutter_watch = 0;  // our watch's id there; 0: none yet
     bool mutter_changed = false;     // a new owner, who has no watch of ours yet
+    bool mutter_idle = false;        // the idle monitor said idle; not yet handed on
+    std::string session_manager;     // GNOME's session manager's unique name; empty: none
     std::string lockers[std::size(kLockers)];
     std::vector<SessionEvent>* events = nullptr;
 
@@ -99,8 +105,21 @@ struct IdleWatch::Bus {
             return r;
         std::uint64_t idle_ms = 0;
         if (sd_bus_message_read(now.get(), "t", &idle_ms) < 0) return Result::failure("GetIdletime gave no time");
-        if (idle_ms >= timeout_ms && events) events->push_back(SessionEvent::idle);
+        if (idle_ms >= timeout_ms) mutter_idle = true;
         return {};
+    }
+
+    // Whether a program has asked GNOME's session not to go idle; no when
+    // there is no session manager or it does not answer as it should.
+    bool idle_inhibited() {
+        if (session_manager.empty()) return false;
+        BusMessage reply;
+        if (!bus->call(session_manager, "/org/gnome/SessionManager", kSessionManagerService, "IsInhibited",
+                       [](sd_bus_message* m) { return sd_bus_message_append(m, "u", kInhibitIdle); }, "b",
+                       kCallTime, reply))
+            return false;
+        int inhibited = 0;
+        return sd_bus_message_read(reply.get(), "b", &inhibited) >= 0 && inhibited;
     }
 };
 
@@ -203,13 +222,15 @@ Result IdleWatch::open(std::uint32_t timeout_ms, std::unique_ptr<IdleWatch>& wat
             if (b->mutter.empty()) {
                 bus_why = std::string("nobody owns ") + kMutterService + " on the session bus";
             } else {
+                if (Result f = b->bus->follow_owner(kSessionManagerService, b->session_manager, nullptr); !f)
+                    return f;
                 if (Result a = b->add_mutter_watch(); !a) return a;
                 if (Result s = b->bus->on_signal(kMutterService, &b->mutter, kMutterInterface, "WatchFired", "u",
                                                  [b](sd_bus_message* m) {
                                                      std::uint32_t id = 0;
                                                      if (sd_bus_message_read(m, "u", &id) >= 0 && id != 0 &&
                                                          id == b->mutter_watch)
-                                                         push(b->events, SessionEvent::idle);
+                                                         b->mutter_idle = true;
                                                  });
                     !s)
                     return s;
@@ -257,7 +278,7 @@ void IdleWatch::prepare(std::vector<pollfd>& fds, int& timeout_ms) {
         fds.push_back(bus_->bus->poll_entry());
         const int t = bus_->bus->timeout_ms();
         if (t >= 0 && (timeout_ms < 0 || t < timeout_ms)) timeout_ms = t;
-        if (bus_->mutter_changed) timeout_ms = 0;
+        if (bus_->mutter_changed || bus_->mutter_idle) timeout_ms = 0;
     }
 }
 
@@ -283,6 +304,10 @@ Result IdleWatch::dispatch(const pollfd* fds, std::vector<SessionEvent>& events)
         // old one's watch.
         if (r && bus_->mutter_used && bus_->mutter_changed) r = bus_->add_mutter_watch();
         if (!r) return r;
+        if (bus_->mutter_idle) {
+            bus_->mutter_idle = false;
+            if (!bus_->idle_inhibited()) pending_.push_back(SessionEvent::idle);
+        }
     }
     events.insert(events.end(), pending_.begin(), pending_.end());
     pending_.clear();

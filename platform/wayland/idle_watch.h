@@ -3,8 +3,10 @@
 // compositor's ext-idle-notify-v1, else KDE's org_kde_kwin_idle, else
 // mutter's org.gnome.Mutter.IdleMonitor on the session bus), and that the
 // screen locker has come on or gone off (KDE's and GNOME's ActiveChanged).
-// An idle inhibitor (a video player's) holds the idle time back where the
-// compositor honours it. Linux only; no window of its own.
+// A program's request that the session not go idle (a video player's)
+// holds the idle time back: the compositor's idle inhibitors where it
+// honours them, GNOME's session manager's inhibitors with mutter's idle
+// monitor. Linux only; no window of its own.
 #pragma once
 
 #include <poll.h>

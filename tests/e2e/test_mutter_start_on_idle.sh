@@ -7,7 +7,9 @@
 # period while it runs start no second; after it ended, input and a new
 # idle period start the next; the screen locker coming on (a stand-in that
 # owns org.freedesktop.ScreenSaver and says ActiveChanged, as KDE's does)
-# ends the saver and holds the next back until it goes off; SIGTERM ends
+# ends the saver and holds the next back until it goes off; a program's
+# request to GNOME's session manager that the session not go idle (a
+# stand-in answering IsInhibited) holds the saver back too; SIGTERM ends
 # the saver and the watcher. Then `pomusaver --after 2`, where this build's
 # full-screen saver runs on Wayland: the saver comes up after the idle time
 # and a key ends it.
@@ -22,6 +24,7 @@ mkdir -p "$XDG_CONFIG_HOME/pomuSaver"
 STARTER="$POMU_BUILD_DIR/idle_starter"
 STAND_IN="$POMU_SOURCE_DIR/tests/e2e/wayland/saver_stand_in.sh"
 LOCKER="$POMU_BUILD_DIR/locker_stand_in"
+SESSION_MANAGER="$POMU_BUILD_DIR/session_manager_stand_in"
 POMUSAVER="$POMU_BUILD_DIR/pomusaver"
 LOG="$E2E_OUT/savers.log"
 : >"$LOG"
@@ -36,11 +39,33 @@ last_saver() { awk '/^start / { p = $2 } END { print p }' "$LOG"; }
 # the watcher heard its idle period a second before that.
 input_then_idle() { mutter_motion && wait_for 20 mutter_idle_for 3000; }
 
+# The stand-ins on the bus take their words from a pipe the test holds open
+# (descriptor FD) and answer a line each into a file.
+start_stand_in() {  # start_stand_in NAME FD PROGRAM ARGS...
+    local name=$1 fd=$2
+    shift 2
+    mkfifo "$E2E_OUT/$name.in"
+    "$@" <"$E2E_OUT/$name.in" >"$E2E_OUT/$name.out" 2>&1 &
+    e2e_track $!
+    eval "exec $fd>\"\$E2E_OUT/$name.in\""
+    wait_for 20 grep -q '^ready' "$E2E_OUT/$name.out"
+}
+lines_at_least() { [ "$(wc -l <"$1")" -ge "$2" ]; }
+tell() {  # tell NAME FD WORD: waits for the answer
+    local n
+    n=$(wc -l <"$E2E_OUT/$1.out")
+    echo "$3" >&"$2" && wait_for 20 lines_at_least "$E2E_OUT/$1.out" $((n + 1))
+}
+
+# GNOME's session manager, which keeps the requests not to go idle.
+start_stand_in manager 8 "$SESSION_MANAGER" || { echo "the session manager's stand-in did not start"; exit 1; }
+manager() { tell manager 8 "$1"; }
+
 wait_for 30 mutter_idle_for 3000
 "$STARTER" 2 "$STAND_IN" "$LOG" 2>"$E2E_OUT/starter.err" &
 WATCHER=$!
 e2e_track "$WATCHER"
-check "the watcher names mutter's idle monitor" wait_for 20 grep -q "org.gnome.Mutter.IdleMonitor" "$E2E_OUT/starter.err"
+check "the watcher names mutter's idle monitor" wait_for 20 grep -qs "org.gnome.Mutter.IdleMonitor" "$E2E_OUT/starter.err"
 check "a session idle longer than the time asked starts the saver at once" wait_for 20 starts_are 1
 first=$(last_saver)
 
@@ -54,24 +79,29 @@ check "  and new input and a new idle period start the next" eval 'mutter_key &&
 second=$(last_saver)
 
 # The screen locker.
-coproc LOCKING { "$LOCKER" org.freedesktop.ScreenSaver org.freedesktop.ScreenSaver /org/freedesktop/ScreenSaver; }
-e2e_track "$LOCKING_PID"
-read -r -t 20 ready <&"${LOCKING[0]}"
-check "a screen locker's stand-in owns org.freedesktop.ScreenSaver" test "$ready" = ready
-echo on >&"${LOCKING[1]}"
-read -r -t 20 sent <&"${LOCKING[0]}"
+check "a screen locker's stand-in owns org.freedesktop.ScreenSaver" start_stand_in locker 7 \
+    "$LOCKER" org.freedesktop.ScreenSaver org.freedesktop.ScreenSaver /org/freedesktop/ScreenSaver
+tell locker 7 on
 check "the locker coming on ends the saver" wait_for 20 logged "stopped $second"
 check "  input and an idle period while locked" input_then_idle
 check "  start none" starts_are 2
-echo off >&"${LOCKING[1]}"
-read -r -t 20 sent <&"${LOCKING[0]}"
+tell locker 7 off
 check "once it goes off, input and an idle period start the next" eval 'mutter_motion && wait_for 20 starts_are 3'
 third=$(last_saver)
 
+kill -USR1 "$third"
+wait_for 20 logged "ended $third"
+check "a program asks the session not to go idle" manager inhibit
+check "  input and an idle period" input_then_idle
+check "  start none" starts_are 3
+check "once it no longer asks, input and an idle period start the next" \
+    eval 'manager allow && mutter_motion && wait_for 20 starts_are 4'
+fourth=$(last_saver)
+
 kill -TERM "$WATCHER"
-check "SIGTERM ends the saver" wait_for 20 logged "stopped $third"
+check "SIGTERM ends the saver" wait_for 20 logged "stopped $fourth"
 check "  and the watcher" wait_for 20 gone "$WATCHER"
-exec {LOCKING[1]}>&-
+exec 7>&- 8>&-
 
 # The real program, where this build's full-screen saver runs on Wayland.
 if ! "$POMUSAVER" --help | grep -q -- '--stop'; then

@@ -47,7 +47,7 @@ began=$(date +%s.%N)
 "$STARTER" 2 "$STAND_IN" "$LOG" saver-one 2>"$E2E_OUT/starter.err" &
 WATCHER=$!
 e2e_track "$WATCHER"
-check "the watcher names the session's idle time" wait_for 20 grep -q "org_kde_kwin_idle" "$E2E_OUT/starter.err"
+check "the watcher names the session's idle time" wait_for 20 grep -qs "org_kde_kwin_idle" "$E2E_OUT/starter.err"
 check "after 2 s without input it starts the saver" wait_for 20 starts_are 1
 started_after() {  # started_after SECONDS: the first saver, counted from the watcher's start
     awk -v b="$began" -v s="$1" '/^start / { exit !($3 - b >= s) }' "$LOG"
