@@ -14,11 +14,12 @@ POINTER="$POMU_BUILD_DIR/virtual_pointer"
 sway_requires swaybg grim convert compare
 e2e_cleanup_extra() { sway_stop; }
 
-# Wallpapers of noise, so that a pixel out of place anywhere shows; each the
-# size of the output it is shown on, so that sway draws it pixel for pixel.
+# Wallpapers of colour noise, so that a pixel or a colour channel out of
+# place anywhere shows; each the size of the output it is shown on, so that
+# sway draws it pixel for pixel.
 sway_folders
 wallpaper() {  # wallpaper NAME WxH SEED
-    convert -seed "$3" -size "$2" xc:gray +noise Random -depth 8 "PNG24:$SWAY_HOME/$1.png"
+    convert -seed "$3" -size "$2" xc:'srgb(128,128,128)' -channel RGB +noise Random -depth 8 "PNG24:$SWAY_HOME/$1.png"
 }
 wallpaper one 1920x1080 7
 wallpaper two 1280x720 9
