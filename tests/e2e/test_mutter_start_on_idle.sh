@@ -109,7 +109,14 @@ if ! "$POMUSAVER" --help | grep -q -- '--stop'; then
     e2e_finish
     exit $?
 fi
-saver_pids() { pgrep -f -x "$POMUSAVER /s.*" | sort; }
+# The savers of this test's session (others' tests may run savers of the
+# same program meanwhile): those whose runtime folder is this session's.
+saver_pids() {
+    local pid
+    for pid in $(pgrep -f -x "$POMUSAVER /s.*"); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$MUTTER_BASE/run" && echo "$pid"
+    done
+}
 saver_count_is() { [ "$(saver_pids | wc -l)" -eq "$1" ]; }
 mutter_key
 "$POMUSAVER" --after 2 2>"$E2E_OUT/after.err" &

@@ -91,7 +91,14 @@ fi
 # Only a click or a key ends the saver: pointer motion is input the
 # compositor counts that leaves the saver running.
 printf '[Option]\nmouse mode=1\nnumber of pomu=6\n' >"$XDG_CONFIG_HOME/pomuSaver/settings.ini"
-saver_pids() { pgrep -f -x "$POMUSAVER /s.*" | sort; }
+# The savers of this test's session (others' tests may run savers of the
+# same program meanwhile): those whose runtime folder is this session's.
+saver_pids() {
+    local pid
+    for pid in $(pgrep -f -x "$POMUSAVER /s.*"); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$SWAY_RUN" && echo "$pid"
+    done
+}
 saver_count_is() { [ "$(saver_pids | wc -l)" -eq "$1" ]; }
 bears_shown() { grim -t ppm "$E2E_OUT/shot.ppm" 2>/dev/null && [ "$(bear_pixels "$E2E_OUT/shot.ppm")" -ge 1500 ]; }
 
