@@ -111,6 +111,9 @@ int main(int argc, char** argv) {
     }
     zwlr_virtual_pointer_v1_destroy(pointer);
     wl_display_roundtrip(display);
+    zwlr_virtual_pointer_manager_v1_destroy(g_manager);
+    if (g_seat) wl_seat_destroy(g_seat);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 0;
 }
