@@ -18,7 +18,9 @@
 #include <string>
 
 #include "platform/posix/signals.h"
+#include "platform/wayland/captured_pixels.h"
 #include "platform/wayland/display_wait.h"
+#include "platform/wayland/kwin_screenshot.h"
 #include "platform/wayland/session_bus.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
@@ -29,10 +31,6 @@ namespace {
 
 // The whole picture, every output, is taken within this time or not at all.
 constexpr auto kTimeLimit = std::chrono::seconds(5);
-// An output larger than this a side, or a buffer larger than this, is
-// refused rather than believed.
-constexpr std::uint32_t kMaxSide = 16384;
-constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 30;
 // How long the pointer may take to enter the cover before the copy is made
 // all the same.
 constexpr auto kPointerWait = std::chrono::milliseconds(1000);
@@ -287,17 +285,6 @@ Result connect(Connection& c, Deadline deadline) {
 
 // --- pixels -----------------------------------------------------------------
 
-// A row of 32-bit pixels as they lie in memory, into 0x00RRGGBB. `bgr` for
-// the formats whose value is 0xAABBGGRR (wl_shm's XBGR8888, ABGR8888 and
-// QImage's RGBX8888 family: the bytes R, G, B, A).
-void convert_row(const unsigned char* src, Pixel* dst, std::int32_t width, bool bgr) {
-    for (std::int32_t x = 0; x < width; ++x, src += 4) {
-        std::uint32_t v = 0;
-        std::memcpy(&v, src, 4);
-        dst[x] = bgr ? ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu) : v & kColourBits;
-    }
-}
-
 // The picture of an output as it stands in the layout, from the buffer as
 // the compositor copied it: the output's transform is what turns the
 // layout's picture into the buffer, so its inverse is applied here.
@@ -323,11 +310,6 @@ Surface untransform(const Surface& buffer, std::int32_t transform) {
         }
     }
     return out;
-}
-
-bool sane_size(std::uint64_t width, std::uint64_t height, std::uint64_t stride) {
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && stride >= width * 4 &&
-           stride * height <= kMaxBytes;
 }
 
 // --- the wlroots screen copy ----------------------------------------------------
@@ -366,7 +348,7 @@ void on_frame_buffer(void* data, zwlr_screencopy_frame_v1* frame, std::uint32_t 
     auto* d = static_cast<FrameData*>(data);
     Output& o = *d->output;
     if (o.offered || !readable_shm_format(format)) return;
-    if (!sane_size(width, height, stride)) {
+    if (!captured_size_fits(width, height, stride)) {
         o.failed = true;
         o.why = "the compositor offers a buffer of " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels with " + std::to_string(stride) + " bytes a row";
@@ -442,7 +424,7 @@ Result cover_outputs(Connection& c, Deadline deadline) {
         !r)
         return r;
     for (const auto& k : c.covers) {
-        if (k->closed || k->width == 0 || k->height == 0 || k->width > kMaxSide || k->height > kMaxSide) continue;
+        if (k->closed || k->width == 0 || k->height == 0 || k->width > kMaxCapturedSide || k->height > kMaxCapturedSide) continue;
         std::string why;
         // ARGB with every byte 0: transparent.
         k->buffer = make_buffer(c.shm, static_cast<std::int32_t>(k->width), static_cast<std::int32_t>(k->height),
@@ -508,64 +490,6 @@ constexpr const char* kKWinService = "org.kde.KWin";
 constexpr const char* kScreenShotPath = "/org/kde/KWin/ScreenShot2";
 constexpr const char* kScreenShotInterface = "org.kde.KWin.ScreenShot2";
 
-// QImage's formats whose pixels are 32 bits (QImage::Format).
-enum QImageFormat : std::uint32_t {
-    rgb32 = 4,
-    argb32 = 5,
-    argb32_premultiplied = 6,
-    rgbx8888 = 16,
-    rgba8888 = 17,
-    rgba8888_premultiplied = 18,
-};
-
-struct ShotFacts {
-    std::string type;
-    std::uint32_t width = 0, height = 0, stride = 0, format = 0;
-    bool have_width = false, have_height = false, have_stride = false, have_format = false;
-};
-
-// Reads the reply's a{sv}: the entries this program needs, each checked to
-// hold the type it must; the others skipped.
-Result read_shot_facts(sd_bus_message* m, ShotFacts& facts) {
-    int r = sd_bus_message_enter_container(m, 'a', "{sv}");
-    if (r < 0) return Result::failure("the reply holds no a{sv}");
-    while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
-        const char* key = nullptr;
-        if (sd_bus_message_read(m, "s", &key) < 0 || !key) return Result::failure("an entry without a key");
-        const std::string k(key);
-        auto read_u = [&](std::uint32_t& v, bool& have) -> Result {
-            if (sd_bus_message_enter_container(m, 'v', "u") < 0 || sd_bus_message_read(m, "u", &v) < 0 ||
-                sd_bus_message_exit_container(m) < 0)
-                return Result::failure("\"" + k + "\" is not a number (u)");
-            have = true;
-            return {};
-        };
-        Result got;
-        if (k == "width") {
-            got = read_u(facts.width, facts.have_width);
-        } else if (k == "height") {
-            got = read_u(facts.height, facts.have_height);
-        } else if (k == "stride") {
-            got = read_u(facts.stride, facts.have_stride);
-        } else if (k == "format") {
-            got = read_u(facts.format, facts.have_format);
-        } else if (k == "type") {
-            const char* t = nullptr;
-            if (sd_bus_message_enter_container(m, 'v', "s") < 0 || sd_bus_message_read(m, "s", &t) < 0 ||
-                sd_bus_message_exit_container(m) < 0 || !t)
-                got = Result::failure("\"type\" is not a text (s)");
-            else
-                facts.type = t;
-        } else if (sd_bus_message_skip(m, "v") < 0) {
-            got = Result::failure("cannot skip \"" + k + "\"");
-        }
-        if (!got) return got;
-        if (sd_bus_message_exit_container(m) < 0) return Result::failure("a broken entry");
-    }
-    if (r < 0 || sd_bus_message_exit_container(m) < 0) return Result::failure("a broken a{sv}");
-    return {};
-}
-
 // Reads exactly `size` bytes from the pipe into `out`, within the deadline.
 Result read_pipe(int fd, std::size_t size, Deadline deadline, std::vector<unsigned char>& out) {
     out.assign(size, 0);
@@ -616,25 +540,14 @@ Result kwin_screen(SessionBus& bus, const std::string& kwin, const Output& o, De
     close(pipe_fds[1]);
     pipe_fds[1] = -1;
     if (!called) return called;
-    ShotFacts facts;
-    if (Result r = read_shot_facts(reply.get(), facts); !r) return Result::failure("KWin's reply: " + r.reason());
-    if (facts.type != "raw") return Result::failure("KWin's picture is of type \"" + facts.type + "\", not raw");
-    if (!facts.have_width || !facts.have_height || !facts.have_stride || !facts.have_format)
-        return Result::failure("KWin's reply leaves out the picture's width, height, stride or format");
-    const bool bgr = facts.format == rgbx8888 || facts.format == rgba8888 || facts.format == rgba8888_premultiplied;
-    if (!bgr && facts.format != rgb32 && facts.format != argb32 && facts.format != argb32_premultiplied)
-        return Result::failure("KWin's picture has a format not read here (QImage format " +
-                               std::to_string(facts.format) + ")");
-    if (!sane_size(facts.width, facts.height, facts.stride))
-        return Result::failure("KWin's picture would be " + std::to_string(facts.width) + " x " +
-                               std::to_string(facts.height) + " pixels with " + std::to_string(facts.stride) +
-                               " bytes a row");
+    ScreenshotFacts facts;
+    std::size_t size = 0;
+    if (Result r = read_screenshot_reply(reply.get(), facts); !r) return Result::failure("KWin's reply: " + r.reason());
+    if (Result r = check_screenshot_facts(facts, size); !r) return Result::failure("KWin's reply: " + r.reason());
     std::vector<unsigned char> bytes;
-    if (Result r = read_pipe(pipe_fds[0], std::size_t{facts.stride} * facts.height, deadline, bytes); !r)
+    if (Result r = read_pipe(pipe_fds[0], size, deadline, bytes); !r)
         return Result::failure("KWin's picture: " + r.reason());
-    picture.resize(static_cast<std::int32_t>(facts.width), static_cast<std::int32_t>(facts.height));
-    for (std::int32_t y = 0; y < picture.height(); ++y)
-        convert_row(bytes.data() + static_cast<std::size_t>(y) * facts.stride, picture.row(y), picture.width(), bgr);
+    screenshot_picture(facts, bytes.data(), picture);
     return {};
 }
 
