@@ -83,14 +83,8 @@ kill -KILL "$WATCHER"
 check "a watcher killed outright takes its saver with it" ends_within 20 "$third"
 
 # The real program, where this build's full-screen saver runs on Wayland.
-if ! "$POMUSAVER" --help | grep -q -- '--stop'; then
-    echo "skip - the rows with the real saver wait for the Wayland full-screen saver (/s) of this build"
-    e2e_finish
-    exit $?
-fi
-# Only a click or a key ends the saver: pointer motion is input the
+# Only a click or a key ends the saver then: pointer motion is input the
 # compositor counts that leaves the saver running.
-printf '[Option]\nmouse mode=1\nnumber of pomu=6\n' >"$XDG_CONFIG_HOME/pomuSaver/settings.ini"
 # The savers of this test's session (others' tests may run savers of the
 # same program meanwhile): those whose runtime folder is this session's.
 saver_pids() {
@@ -101,30 +95,50 @@ saver_pids() {
 }
 saver_count_is() { [ "$(saver_pids | wc -l)" -eq "$1" ]; }
 bears_shown() { grim -t ppm "$E2E_OUT/shot.ppm" 2>/dev/null && [ "$(bear_pixels "$E2E_OUT/shot.ppm")" -ge 1500 ]; }
+real_saver_rows() {
+    printf '[Option]\nmouse mode=1\nnumber of pomu=6\n' >"$XDG_CONFIG_HOME/pomuSaver/settings.ini"
 
-"$POMUSAVER" --after 2 2>"$E2E_OUT/after.err" &
-AFTER=$!
-e2e_track "$AFTER"
-check "pomusaver --after 2: the saver shows after the idle time" wait_for 30 bears_shown
-check "  one saver" saver_count_is 1
-: >"$WITNESS"
-check "  input that leaves it running, and a second idle period" eval 'input && wait_for 20 witness_idles_are 1'
-check "  still one saver" saver_count_is 1
-check "  a key ends it" eval 'wtype -s 300 x && wait_for 20 saver_count_is 0'
-kill -TERM "$AFTER"
-check "  the watcher ends on SIGTERM" ends_within 20 "$AFTER"
+    "$POMUSAVER" --after 2 2>"$E2E_OUT/after.err" &
+    AFTER=$!
+    e2e_track "$AFTER"
+    check "pomusaver --after 2: the saver shows after the idle time" wait_for 30 bears_shown
+    check "  one saver" saver_count_is 1
+    : >"$WITNESS"
+    check "  input that leaves it running, and a second idle period" eval 'input && wait_for 20 witness_idles_are 1'
+    check "  still one saver" saver_count_is 1
+    check "  a key ends it" eval 'wtype -s 300 x && wait_for 20 saver_count_is 0'
+    kill -TERM "$AFTER"
+    check "  the watcher ends on SIGTERM" ends_within 20 "$AFTER"
 
-swayidle timeout 2 "$POMUSAVER /s &" >/dev/null 2>"$E2E_OUT/swayidle.err" &
-SWAYIDLE=$!
-e2e_track "$SWAYIDLE"
-check "swayidle timeout 2 'pomusaver /s &': the saver shows after the idle time" wait_for 30 bears_shown
-: >"$WITNESS"
-check "  input that leaves it running, and a second idle period (swayidle starts /s again)" \
-    eval 'input && wait_for 20 witness_idles_are 1'
-check "  still one saver" eval 'wait_for 10 saver_count_is 1'
-check "  a key ends it" eval 'wtype -s 300 x && wait_for 20 saver_count_is 0'
-kill -TERM "$SWAYIDLE"
-wait_for 10 gone "$SWAYIDLE"
-for pid in $(saver_pids); do kill "$pid"; done
+    swayidle timeout 2 "$POMUSAVER /s &" >/dev/null 2>"$E2E_OUT/swayidle.err" &
+    SWAYIDLE=$!
+    e2e_track "$SWAYIDLE"
+    check "swayidle timeout 2 'pomusaver /s &': the saver shows after the idle time" wait_for 30 bears_shown
+    : >"$WITNESS"
+    check "  input that leaves it running, and a second idle period (swayidle starts /s again)" \
+        eval 'input && wait_for 20 witness_idles_are 1'
+    check "  still one saver" eval 'wait_for 10 saver_count_is 1'
+    check "  a key ends it" eval 'wtype -s 300 x && wait_for 20 saver_count_is 0'
+    kill -TERM "$SWAYIDLE"
+    wait_for 10 gone "$SWAYIDLE"
+    local pid
+    for pid in $(saver_pids); do kill "$pid"; done
+}
+if "$POMUSAVER" --help | grep -q -- '--stop'; then
+    real_saver_rows
+else
+    echo "skip - the rows with the real saver wait for the Wayland full-screen saver (/s) of this build"
+fi
+
+# Last, as it ends the session.
+"$STARTER" 2 "$STAND_IN" "$LOG" 2>>"$E2E_OUT/starter.err" &
+WATCHER=$!
+e2e_track "$WATCHER"
+before=$(starts)
+check "the session ending: a watcher with its saver running" eval "input && wait_for 20 starts_are $((before + 1))"
+last=$(last_saver)
+sway_stop
+check "  ends when sway goes away" wait_for 20 gone "$WATCHER"
+check "  and its saver with it" wait_for 20 logged "stopped $last"
 
 e2e_finish
