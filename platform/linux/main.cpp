@@ -1,6 +1,7 @@
 // The entry of the Linux program: reads the command line and hands the run
 // to its host: the recorder (no display) or the X display (a system switch
-// through Main, the hack in a given window, a window of its own). A run that
+// through Main, the hack in a given window, a window of its own), or to the
+// watcher that starts the saver on idle (--after). A run that
 // a stop signal ends gives back what it holds and then ends by that signal,
 // as a screen-saver daemon expects of its hacks. The one folder of the
 // program that may include several hosts.
