@@ -267,10 +267,14 @@ Result IdleWatch::open(std::uint32_t timeout_ms, std::unique_ptr<IdleWatch>& wat
 void IdleWatch::prepare(std::vector<pollfd>& fds, int& timeout_ms) {
     if (wayland_) {
         wl_display* d = wayland_->display;
-        while (wl_display_prepare_read(d) != 0) {
-            if (wl_display_dispatch_pending(d) < 0) break;
-        }
         reading_ = true;
+        while (wl_display_prepare_read(d) != 0) {
+            // A connection that has failed reads nothing more; dispatch says so.
+            if (wl_display_dispatch_pending(d) < 0) {
+                reading_ = false;
+                break;
+            }
+        }
         wl_display_flush(d);
         fds.push_back({wl_display_get_fd(d), POLLIN, 0});
     }
@@ -286,12 +290,12 @@ Result IdleWatch::dispatch(const pollfd* fds, std::vector<SessionEvent>& events)
     if (wayland_) {
         wl_display* d = wayland_->display;
         const short got = fds[0].revents;
-        reading_ = false;
-        int r = 0;
-        if (got & (POLLIN | POLLERR | POLLHUP))
+        int r = reading_ ? 0 : -1;
+        if (reading_ && (got & (POLLIN | POLLERR | POLLHUP)))
             r = wl_display_read_events(d);
-        else
+        else if (reading_)
             wl_display_cancel_read(d);
+        reading_ = false;
         if (r >= 0) r = wl_display_dispatch_pending(d);
         if (r < 0) {
             const std::string why = display_error_text(d);

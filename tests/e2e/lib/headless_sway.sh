@@ -19,7 +19,7 @@ sway_requires() {
 # The folders lie outside the build tree, which user 65534 may not reach.
 # Call sway_folders, put the wallpapers into $SWAY_HOME, then sway_start.
 sway_folders() {
-    SWAY_BASE=$(mktemp -d "${TMPDIR:-/tmp}/pomu-sway.XXXXXX") || return 1
+    SWAY_BASE=$(mktemp -d -t pomu-sway.XXXXXX) || return 1
     chmod 755 "$SWAY_BASE"
     SWAY_RUN="$SWAY_BASE/run"
     SWAY_HOME="$SWAY_BASE/home"

@@ -15,7 +15,7 @@ kwin_requires() {
 }
 
 kwin_folders() {
-    KWIN_BASE=$(mktemp -d "${TMPDIR:-/tmp}/pomu-kwin.XXXXXX") || return 1
+    KWIN_BASE=$(mktemp -d -t pomu-kwin.XXXXXX) || return 1
     mkdir -m 700 "$KWIN_BASE/run"
     KWIN_APPLICATIONS="$KWIN_BASE/data/applications"
     mkdir -p "$KWIN_APPLICATIONS" "$KWIN_BASE/cache" "$KWIN_BASE/config"

@@ -18,7 +18,7 @@ mutter_requires() {
 }
 
 mutter_start() {  # mutter_start [WxH]
-    MUTTER_BASE=$(mktemp -d "${TMPDIR:-/tmp}/pomu-mutter.XXXXXX") || return 1
+    MUTTER_BASE=$(mktemp -d -t pomu-mutter.XXXXXX) || return 1
     mkdir -m 700 "$MUTTER_BASE/run"
     # The bus's address, written by a shell on that bus before it becomes
     # mutter.
