@@ -28,18 +28,27 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a chain of symlinks ends at (the path itself when it is none).
-std::string follow_links(std::string path) {
+// The file a chain of symlinks ends at (the path itself when it is none);
+// false when the chain is longer than the system follows (a loop).
+bool follow_links(std::string& path) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
         char buffer[PATH_MAX];
         const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer - 1);
-        if (n <= 0) return path;
+        if (n <= 0) return true;
         const std::string link(buffer, static_cast<std::size_t>(n));
         path = link.front() == '/' ? link : folder_of(path) + "/" + link;
     }
-    return path;
+    return false;
+}
+
+// What a file that is neither a regular file nor a folder is, for a message.
+const char* kind_of(mode_t mode) {
+    if (S_ISFIFO(mode)) return "it is a pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+    return "it is not a regular file";
 }
 
 mode_t file_mode_for_new_files() {
@@ -65,15 +74,18 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         on_stdout_ = other.on_stdout_;
         own_fd_ = std::exchange(other.own_fd_, false);
         mode_ = other.mode_;
+        written_ = other.written_;
     }
     return *this;
 }
 
-Result OutputFile::open(const std::string& path) {
+Result OutputFile::open(const std::string& path, Streams streams) {
     discard();
     path_ = path;
     on_stdout_ = false;
+    written_ = 0;
     if (path == "-") {
+        if (streams == Streams::refused) return Result::failure("standard output is not a regular file");
         fd_ = STDOUT_FILENO;
         stream_ = true;
         own_fd_ = false;
@@ -84,8 +96,19 @@ Result OutputFile::open(const std::string& path) {
     // included, whose link names no path for a pipe).
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
+    // Only a name that leads nowhere yet is a file to make: a loop of
+    // symlinks, a part of the path that is not a folder or one that may not
+    // be searched is refused with the system's reason, as a shell's
+    // redirection refuses it.
+    if (!exists && errno != ENOENT) {
+        return Result::failure(std::strerror(errno));
+    }
     if (exists && S_ISDIR(st.st_mode)) {
         return Result::failure("it is a folder");
+    }
+    // Looked at, not opened: a pipe nobody reads cannot hold the run up here.
+    if (exists && !S_ISREG(st.st_mode) && streams == Streams::refused) {
+        return Result::failure(kind_of(st.st_mode));
     }
     if (exists && !S_ISREG(st.st_mode)) {
         // A pipe, a device or a socket: written in place, never truncated,
@@ -104,7 +127,10 @@ Result OutputFile::open(const std::string& path) {
     stream_ = false;
     // The regular file itself, so that a symlink to it stays a symlink; a
     // dangling symlink names the file to make.
-    target_ = follow_links(path);
+    target_ = path;
+    if (!follow_links(target_)) {
+        return Result::failure(std::strerror(ELOOP));
+    }
     if (exists) {
         char* real = ::realpath(path.c_str(), nullptr);
         if (real) {
@@ -137,6 +163,7 @@ Result OutputFile::write(const void* bytes, std::size_t size) {
         }
         p += n;
         size -= static_cast<std::size_t>(n);
+        written_ += static_cast<std::uint64_t>(n);
     }
     return {};
 }
