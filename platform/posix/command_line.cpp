@@ -109,12 +109,12 @@ constexpr OptionRow kOwnRows[] = {
      [](Line& l, const Value& v) { l.scale = static_cast<std::int16_t>(v.number); }, OptionGroup::display,
      "draw each pixel of the bears as N x N; 0 (the default) from the display's Xft.dpi, 96 where unset"},
     // The recorder.
-    {"record", ArgKind::file, "FILE.gif", 0, 0, [](Line& l, const Value& v) { l.record_file = v.text; },
-     OptionGroup::recorder, "record an animated GIF, without a display"},
+    {"record", ArgKind::file, "FILE", 0, 0, [](Line& l, const Value& v) { l.record_file = v.text; },
+     OptionGroup::recorder, "record without a display: FILE.gif, FILE.webp or FILE.png (APNG)"},
     {"frames", ArgKind::integer, "N", 1, 1000000, [](Line& l, const Value& v) {
          l.frames = static_cast<std::int32_t>(v.number);
      },
-     OptionGroup::recorder, "frames to record"},
+     OptionGroup::recorder, "frames in the file: N / FPS seconds with --rate"},
     {"size", ArgKind::size, "WxH", 0, 0,
      [](Line& l, const Value& v) {
          l.width = v.width;
@@ -124,9 +124,18 @@ constexpr OptionRow kOwnRows[] = {
     {"seed", ArgKind::seed, "S", 0, 0, [](Line& l, const Value& v) { l.seed = v.seed; }, OptionGroup::recorder,
      "the same seed gives the same file (else one from the clock, which is printed)"},
     {"desktop", ArgKind::file, "PICTURE", 0, 0, [](Line& l, const Value& v) { l.desktop_file = v.text; },
-     OptionGroup::recorder, "a PNG or binary PPM picture standing for the desktop"},
+     OptionGroup::recorder, "a PNG or binary PPM picture standing for the desktop, scaled to cover the recording"},
     {"png-frames", ArgKind::folder, "FOLDER", 0, 0, [](Line& l, const Value& v) { l.png_frames = v.text; },
      OptionGroup::recorder, "also write each frame as a PNG into FOLDER"},
+    {"warm-up", ArgKind::integer, "SECONDS", 0, 3600,
+     [](Line& l, const Value& v) { l.warm_up_s = static_cast<std::int32_t>(v.number); }, OptionGroup::recorder,
+     "run the scene this long before the first frame, so that bears are in their lanes"},
+    {"rate", ArgKind::integer, "FPS", 1, 100,
+     [](Line& l, const Value& v) { l.rate = static_cast<std::int32_t>(v.number); }, OptionGroup::recorder,
+     "frames a second in the file (else one a tick); the scene still ticks at --delay"},
+    {"quality", ArgKind::integer, "Q", 0, 100,
+     [](Line& l, const Value& v) { l.quality = static_cast<std::int32_t>(v.number); }, OptionGroup::recorder,
+     "a lossy WebP of quality Q (else a lossless one)"},
     // The hacks' usual flags that change nothing here.
     {"visual", ArgKind::text, "VISUAL", 0, 0, [](Line&, const Value&) {}, OptionGroup::accepted,
      "accepted and ignored: the window's own visual is used"},
@@ -191,6 +200,22 @@ constexpr auto kRows = [] {
 void set_option(Line& line, const OptionRow& row, const Value& v) {
     const std::int64_t value = row.flag->value == FlagValue::fixed ? row.flag->fixed : v.number;
     line.overrides.values[option_index(*row.option)] = static_cast<std::int16_t>(value);
+}
+
+// The flags that change nothing in a recording: where a display's run
+// draws, how its picture reaches the screen (the bears' scale aside), the
+// hacks' usual flags, and what wakes a full-screen saver.
+bool recording_ignores(const OptionRow& row) {
+    if (row.group == OptionGroup::where || row.group == OptionGroup::accepted) return true;
+    if (row.group == OptionGroup::display) return row.name != "scale";
+    return row.name == "mouse-mode";
+}
+
+// "--name VALUE" as the usage writes the row.
+std::string flag_text(const OptionRow& row) {
+    std::string out = "--" + std::string(row.name);
+    if (!row.value_name.empty()) out += " " + std::string(row.value_name);
+    return out;
 }
 
 bool is_system_switch(std::string_view a) {
@@ -300,6 +325,7 @@ HackCommandLine parse_hack_command_line(std::span<const std::string_view> args) 
     };
 
     std::size_t i = 0;
+    std::vector<const OptionRow*> given;  // in the order given
 
     // The system's own switches come first: "/s", "/p ID", "/p:ID", "/a ID".
     if (!args.empty() && !args[0].empty() && args[0][0] == '/') {
@@ -355,33 +381,46 @@ HackCommandLine parse_hack_command_line(std::span<const std::string_view> args) 
             set_option(out, *row, value);
         else
             row->set(out, value);
+        given.push_back(row);
         // Help, version and the template answer at once, whatever follows.
         if (out.run != before) return out;
     }
 
-    const bool recorder = !out.record_file.empty() || out.frames != 0 || out.width != 0;
+    const OptionRow* recorder_flag = nullptr;  // the first of the recorder's own flags given
+    for (const OptionRow* r : given)
+        if (r->group == OptionGroup::recorder && !recorder_flag) recorder_flag = r;
     if (out.after_seconds != 0) {
         if (out.run == HackCommandLine::Run::system_switch || out.window_given || out.root_given ||
-            out.target == DrawTarget::window_id || recorder || !out.desktop_file.empty() || !out.png_frames.empty())
+            out.target == DrawTarget::window_id || recorder_flag)
             return fail("--after starts the saver (/s) itself; it cannot be combined with a switch such as /s, with "
                         "--window, --root, --window-id or the recorder");
         out.run = HackCommandLine::Run::after;
         return out;
     }
     if (out.run == HackCommandLine::Run::system_switch) {
-        if (out.window_given || out.root_given || out.target == DrawTarget::window_id || recorder)
+        if (out.window_given || out.root_given || out.target == DrawTarget::window_id || recorder_flag)
             return fail("a switch such as /s or /p cannot be combined with --window, --root, --window-id or --record");
         return out;
     }
-    if (recorder) {
-        if (out.record_file.empty() || out.frames == 0 || out.width == 0)
-            return fail("the recorder needs --record FILE, --frames N and --size WxH");
-        out.run = HackCommandLine::Run::record;
+    if (out.record_file.empty()) {
+        if (recorder_flag)
+            return fail("--" + std::string(recorder_flag->name) + " belongs to a recording, which needs --record FILE");
+        out.run = HackCommandLine::Run::draw;
         return out;
     }
-    if (!out.desktop_file.empty() || !out.png_frames.empty())
-        return fail("--desktop and --png-frames belong to the recorder (--record)");
-    out.run = HackCommandLine::Run::draw;
+    // Each flag a recording needs and was not given, by name.
+    std::string missing;
+    for (std::string_view needed : {"frames", "size"}) {
+        const bool have = needed == "frames" ? out.frames != 0 : out.width != 0;
+        if (have) continue;
+        if (!missing.empty()) missing += " and ";
+        missing += flag_text(*find_option_row(needed));
+    }
+    if (!missing.empty()) return fail("a recording needs " + missing);
+    for (const OptionRow* r : given)
+        if (recording_ignores(*r))
+            return fail("--" + std::string(r->name) + " changes nothing in a recording (--record): leave it out");
+    out.run = HackCommandLine::Run::record;
     return out;
 }
 
@@ -418,8 +457,9 @@ std::string hack_usage(std::string_view program, std::string_view ini_path) {
                       " /s | /p ID | /c | /a      full-screen saver, still preview in ID, settings (none), "
                       "password (none)\n" +
                       "       " + p + " --after SECONDS [options]  start /s (with the options) after SECONDS idle\n" +
-                      "       " + p + " --record FILE.gif --frames N --size WxH [--seed S] [--desktop PICTURE]\n" +
-                      "                 [--png-frames FOLDER] [options]   no display: an animated GIF\n";
+                      "       " + p + " --record FILE --frames N --size WxH [--warm-up SECONDS] [--rate FPS]\n" +
+                      "                 [--seed S] [--desktop PICTURE] [--png-frames FOLDER] [options]\n" +
+                      "                                   no display: an animated GIF, WebP or PNG\n";
     constexpr std::pair<OptionGroup, std::string_view> kHeadings[] = {
         {OptionGroup::where, "where to draw:"},
         {OptionGroup::options, "the options, for this run (see below for what they override):"},

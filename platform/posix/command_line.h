@@ -71,6 +71,9 @@ struct HackCommandLine {
     std::optional<std::uint64_t> seed;  // none: the recorder takes one from the clock and says which
     std::string desktop_file;  // a PNG or binary PPM picture standing for the desktop
     std::string png_frames;    // when set, also one PNG a frame in this folder
+    std::int32_t warm_up_s = 0;  // seconds of the scene run before the first frame
+    std::int32_t rate = 0;       // frames a second in the file; 0: one a tick
+    std::optional<std::int32_t> quality;  // a lossy WebP at this quality; none: lossless
 
     // --after: the idle time that starts the saver, in seconds; 0 when not
     // given.

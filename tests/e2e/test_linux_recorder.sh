@@ -114,10 +114,14 @@ unwritable() {
 check "a file that cannot be written" unwritable
 
 # Every arg of platform/linux/pomusaver.xml, with a slider's low, high and
-# default value for its %, is accepted by the program.
+# default value for its %, is accepted by the program: it records with it,
+# or, where it only matters on a display (--root, --fps), the recording
+# refuses it for that reason alone and the program takes it otherwise (the
+# whole line is read before --help answers).
 xml="$POMU_SOURCE_DIR/platform/linux/pomusaver.xml"
 accepted() {  # accepted ARG...
-    "$POMUSAVER" "$@" --record /dev/null --frames 1 --size 16x16 >/dev/null 2>"$E2E_OUT/arg.txt"
+    "$POMUSAVER" "$@" --record /dev/null --frames 1 --size 16x16 >/dev/null 2>"$E2E_OUT/arg.txt" && return 0
+    grep -q 'changes nothing in a recording' "$E2E_OUT/arg.txt" && "$POMUSAVER" "$@" --help >/dev/null 2>&1
 }
 args_seen=0
 while IFS= read -r element; do
