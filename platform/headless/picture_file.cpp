@@ -1,4 +1,4 @@
-// PNG through libpng's simplified interface; PPM by hand.
+// PNG through libpng, a row at a time; PPM by hand; both into the fitter.
 #include "platform/headless/picture_file.h"
 
 #include <fcntl.h>
@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "platform/headless/picture_fit.h"
 
 #include "saver/hack_mode.h"
 
@@ -21,8 +24,15 @@ namespace {
 // is allocated for it: a header alone cannot ask for gigabytes.
 constexpr long kMaxSide = kMaxDrawingSide;
 
-// Reads a binary PPM from `in`, whose whole size is `file_size` bytes.
-Result read_ppm(std::FILE* in, long long file_size, Surface& out) {
+std::string too_large(long w, long h) {
+    return "it is " + std::to_string(w) + " x " + std::to_string(h) + ", larger than the " + std::to_string(kMaxSide) +
+           " x " + std::to_string(kMaxSide) + " a picture may be";
+}
+
+// Reads a binary PPM from `in`, whose whole size is `file_size` bytes, into
+// the fitter a row at a time.
+Result read_ppm(std::FILE* in, long long file_size, std::int32_t width, std::int32_t height, Surface& out,
+                PictureFit& fit) {
     // Blanks and comments between the header's numbers.
     auto skip_blanks = [&] {
         int c = std::getc(in);
@@ -56,61 +66,162 @@ Result read_ppm(std::FILE* in, long long file_size, Surface& out) {
         return Result::failure("not a binary PPM");
     }
     if (w > kMaxSide || h > kMaxSide) {
-        return Result::failure("the picture is larger than " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide));
+        return Result::failure(too_large(w, h));
     }
     const std::size_t sample = maxval > 255 ? 2 : 1;  // two bytes a sample, the high one first
-    const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3 * sample;
-    // The pixels must be in the file before room is made for them.
+    const std::size_t row_bytes = static_cast<std::size_t>(w) * 3 * sample;
+    // The pixels must be in the file before any room is made for them.
     const long start = std::ftell(in);
-    if (start < 0 || file_size - start < static_cast<long long>(size)) {
+    if (start < 0 || file_size - start < static_cast<long long>(row_bytes) * h) {
         return Result::failure("the PPM is cut short");
     }
-    std::vector<unsigned char> bytes(size);
-    if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) {
-        return Result::failure("the PPM is cut short");
-    }
-    out.resize(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
-    const unsigned char* p = bytes.data();
-    auto next = [&] {
-        long v = *p++;
-        if (sample == 2) v = (v << 8) | *p++;
-        return static_cast<int>((std::min(v, maxval) * 255 + maxval / 2) / maxval);
-    };
-    for (std::int32_t y = 0; y < out.height(); ++y)
-        for (std::int32_t x = 0; x < out.width(); ++x) {
-            const int r = next(), g = next(), b = next();
-            out.at(x, y) = rgb(r, g, b);
+    fit.width = static_cast<std::int32_t>(w);
+    fit.height = static_cast<std::int32_t>(h);
+    PictureFitter fitter(fit.width, fit.height, width, height);
+    std::vector<unsigned char> bytes(row_bytes);
+    std::vector<Pixel> row(static_cast<std::size_t>(w));
+    for (long y = 0; y < h; ++y) {
+        if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) {
+            return Result::failure("the PPM is cut short");
         }
+        const unsigned char* p = bytes.data();
+        auto next = [&] {
+            long v = *p++;
+            if (sample == 2) v = (v << 8) | *p++;
+            return static_cast<int>((std::min(v, maxval) * 255 + maxval / 2) / maxval);
+        };
+        for (Pixel& px : row) {
+            const int r = next(), g = next(), b = next();
+            px = rgb(r, g, b);
+        }
+        fitter.add_row(row.data());
+    }
+    fit.cropped = fitter.cropped();
+    out = fitter.finish();
     return {};
 }
 
-Result read_png(std::FILE* in, Surface& out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_stdio(&image, in)) {
-        return Result::failure(image.message);
+// One read of a PNG through libpng, whose errors jump back out of its own
+// frames to png_rows: everything the read changes lives here, not in
+// png_rows's own variables.
+struct PngRead {
+    std::FILE* in = nullptr;
+    std::int32_t width = 0;  // the recording's size
+    std::int32_t height = 0;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::string error;
+    PictureFit fit;
+    std::optional<PictureFitter> fitter;
+    std::vector<unsigned char> bytes;       // one row, or the whole picture when interlaced
+    std::vector<png_bytep> rows;
+    std::vector<Pixel> row;
+
+    ~PngRead() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     }
-    if (image.width < 1 || image.height < 1 || image.width > kMaxSide || image.height > kMaxSide) {
-        png_image_free(&image);
-        return Result::failure("the picture is larger than " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide));
+};
+
+void on_png_error(png_structp png, png_const_charp message) {
+    static_cast<PngRead*>(png_get_error_ptr(png))->error = message;
+    png_longjmp(png, 1);
+}
+void on_png_warning(png_structp, png_const_charp) {}
+
+// RGB or RGBA bytes as pixels; a transparent part lies over black.
+void to_pixels(const unsigned char* p, int channels, std::vector<Pixel>& row) {
+    for (Pixel& px : row) {
+        if (channels == 4) {
+            const int a = p[3];
+            px = rgb((p[0] * a + 127) / 255, (p[1] * a + 127) / 255, (p[2] * a + 127) / 255);
+        } else {
+            px = rgb(p[0], p[1], p[2]);
+        }
+        p += channels;
     }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
-        const std::string why = image.message;
-        png_image_free(&image);
-        return Result::failure(why);
+}
+
+bool png_rows(PngRead& r) {
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, on_png_error, on_png_warning);
+    if (!r.png) {
+        r.error = "out of memory";
+        return false;
     }
-    out.resize(static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height));
-    const unsigned char* p = bytes.data();
-    for (std::int32_t y = 0; y < out.height(); ++y)
-        for (std::int32_t x = 0; x < out.width(); ++x, p += 3) out.at(x, y) = rgb(p[0], p[1], p[2]);
+    r.info = png_create_info_struct(r.png);
+    if (!r.info) {
+        r.error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_init_io(r.png, r.in);
+    png_read_info(r.png, r.info);
+    const png_uint_32 w = png_get_image_width(r.png, r.info);
+    const png_uint_32 h = png_get_image_height(r.png, r.info);
+    if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
+        r.error = too_large(static_cast<long>(w), static_cast<long>(h));
+        return false;
+    }
+    const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+    if (interlaced && static_cast<std::int64_t>(w) * h > kMaxInterlacedPixels) {
+        r.error = "it is an interlaced PNG of " + std::to_string(w) + " x " + std::to_string(h) +
+                  ", and an interlaced one is unpacked whole, so it may have at most " +
+                  std::to_string(kMaxInterlacedPixels) + " pixels (4096 x 4096): save it without interlacing";
+        return false;
+    }
+    // Whatever it holds, as 8-bit RGB with or without alpha.
+    png_set_expand(r.png);
+    png_set_scale_16(r.png);
+    png_set_gray_to_rgb(r.png);
+    const int passes = png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    const int channels = png_get_channels(r.png, r.info);
+    const std::size_t row_bytes = png_get_rowbytes(r.png, r.info);
+    if ((channels != 3 && channels != 4) || row_bytes != static_cast<std::size_t>(w) * channels) {
+        r.error = "an unexpected pixel layout";
+        return false;
+    }
+    r.fit.width = static_cast<std::int32_t>(w);
+    r.fit.height = static_cast<std::int32_t>(h);
+    r.fitter.emplace(r.fit.width, r.fit.height, r.width, r.height);
+    r.row.resize(w);
+    if (passes > 1) {
+        r.bytes.resize(row_bytes * h);
+        r.rows.resize(h);
+        for (png_uint_32 y = 0; y < h; ++y) r.rows[y] = r.bytes.data() + row_bytes * y;
+        png_read_image(r.png, r.rows.data());
+        for (png_uint_32 y = 0; y < h; ++y) {
+            to_pixels(r.rows[y], channels, r.row);
+            r.fitter->add_row(r.row.data());
+        }
+    } else {
+        r.bytes.resize(row_bytes);
+        for (png_uint_32 y = 0; y < h; ++y) {
+            png_read_row(r.png, r.bytes.data(), nullptr);
+            to_pixels(r.bytes.data(), channels, r.row);
+            r.fitter->add_row(r.row.data());
+        }
+    }
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
+Result read_png(std::FILE* in, std::int32_t width, std::int32_t height, Surface& out, PictureFit& fit) {
+    PngRead r;
+    r.in = in;
+    r.width = width;
+    r.height = height;
+    if (!png_rows(r)) return Result::failure(r.error.empty() ? "it cannot be read" : r.error);
+    fit = r.fit;
+    fit.cropped = r.fitter->cropped();
+    out = r.fitter->finish();
     return {};
 }
 
 }  // namespace
 
-Result read_picture(const std::string& path, Surface& out) {
+Result read_picture(const std::string& path, std::int32_t width, std::int32_t height, Surface& out,
+                    PictureFit* fit) {
+    PictureFit seen;
     // Opened once, without waiting: a pipe or a device is refused before
     // anything is read from it, and what is checked is what is read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -137,12 +248,14 @@ Result read_picture(const std::string& path, Surface& out) {
     else if (std::fseek(in, 0, SEEK_SET) != 0)
         read = Result::failure(std::strerror(errno));
     else if (head[0] == 'P' && head[1] == '6')
-        read = read_ppm(in, static_cast<long long>(st.st_size), out);
+        read = read_ppm(in, static_cast<long long>(st.st_size), width, height, out, seen);
     else if (n < 8 || png_sig_cmp(head, 0, 8) != 0)
         read = Result::failure("neither a PNG nor a binary PPM");
     else
-        read = read_png(in, out);
+        read = read_png(in, width, height, out, seen);
     std::fclose(in);
+    seen.scaled = seen.width != width || seen.height != height;
+    if (fit) *fit = seen;
     return read;
 }
 
