@@ -290,6 +290,65 @@ TEST(HackCommandLine, RecorderValues) {
     EXPECT_EQ(line.desktop_file, "d.ppm");
 }
 
+TEST(HackCommandLine, TheRecordingsOwnValues) {
+    const HackCommandLine line = parse(split("--record o.webp --frames 50 --size 64x48 --warm-up 5 --rate 25 --quality 80"));
+    ASSERT_EQ(line.run, LineRun::record) << line.error;
+    EXPECT_EQ(line.warm_up_s, 5);
+    EXPECT_EQ(line.rate, 25);
+    EXPECT_EQ(line.quality, 80);
+    const HackCommandLine plain = parse(split("--record o.gif --frames 1 --size 4x4"));
+    EXPECT_EQ(plain.warm_up_s, 0);
+    EXPECT_EQ(plain.rate, 0);  // a frame a tick
+    EXPECT_FALSE(plain.quality);  // lossless
+}
+
+// What a recording's command line lacks or has too many of, by name: rows of
+// the arguments and the message the parser gives.
+TEST(HackCommandLine, ARecordingsMessagesNameTheFlag) {
+    struct Case {
+        const char* args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"--record x.gif --frames 10", "a recording needs --size WxH"},
+        {"--record x.gif --size 8x8", "a recording needs --frames N"},
+        {"--record x.gif", "a recording needs --frames N and --size WxH"},
+        {"--frames 10 --size 8x8", "--frames belongs to a recording, which needs --record FILE"},
+        {"--size 8x8", "--size belongs to a recording, which needs --record FILE"},
+        {"--warm-up 3", "--warm-up belongs to a recording, which needs --record FILE"},
+        {"--rate 25", "--rate belongs to a recording, which needs --record FILE"},
+        {"--quality 50", "--quality belongs to a recording, which needs --record FILE"},
+        {"--root --seed 4", "--seed belongs to a recording, which needs --record FILE"},
+        {"--desktop d.png", "--desktop belongs to a recording, which needs --record FILE"},
+        {"--record x.gif --frames 2 --size 8x8 --root", "--root changes nothing in a recording (--record): leave it out"},
+        {"--record x.gif --frames 2 --size 8x8 --window", "--window changes nothing in a recording (--record): leave it out"},
+        {"--record x.gif --frames 2 --size 8x8 --window-id 0x400007", "--window-id changes nothing in a recording (--record): leave it out"},
+        {"--record x.gif --frames 2 --size 8x8 --geometry 64x48", "--geometry changes nothing in a recording (--record): leave it out"},
+        {"--record x.gif --frames 2 --size 8x8 --display :3", "--display changes nothing in a recording (--record): leave it out"},
+        {"--record x.gif --frames 2 --size 8x8 --no-shm", "--no-shm changes nothing in a recording (--record): leave it out"},
+        {"--fps --record x.gif --frames 2 --size 8x8", "--fps changes nothing in a recording (--record): leave it out"},
+        {"--record x.gif --frames 2 --size 8x8 --mouse-mode 1", "--mouse-mode changes nothing in a recording (--record): leave it out"},
+        {"--record x.gif --frames 2 --size 8x8 --visual default", "--visual changes nothing in a recording (--record): leave it out"},
+        {"--record x.gif --frames 2 --size 8x8 --install", "--install changes nothing in a recording (--record): leave it out"},
+        {"--record x.gif --frames 2 --size 8x8 --mono", "--mono changes nothing in a recording (--record): leave it out"},
+        {"--record x.gif --frames 2 --size 8x8 --warm-up 3601", "--warm-up takes a whole number from 0 to 3600, not \"3601\""},
+        {"--record x.gif --frames 2 --size 8x8 --rate 0", "--rate takes a whole number from 1 to 100, not \"0\""},
+        {"--record x.webp --frames 2 --size 8x8 --quality 101", "--quality takes a whole number from 0 to 100, not \"101\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const HackCommandLine line = parse(split(c.args));
+        EXPECT_EQ(line.run, LineRun::error);
+        EXPECT_EQ(line.error, c.error);
+    }
+    // What a recording does use stays allowed with it.
+    for (const char* args : {"--record x.gif --frames 2 --size 8x8 --scale 2 --count 3 --delay 30000 --falls "
+                             "--fall-rarity 5 --background 2 --no-falls --seed 1 --desktop d.png --png-frames f"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(parse(split(args)).run, LineRun::record) << parse(split(args)).error;
+    }
+}
+
 TEST(HackCommandLine, WindowIdFromTheEnvironmentsForms) {
     EXPECT_EQ(parse_window_id("0x2a00003"), 0x2a00003u);
     EXPECT_EQ(parse_window_id("44040195"), 44040195u);

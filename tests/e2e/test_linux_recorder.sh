@@ -83,6 +83,42 @@ check "an unknown option" refused --record "$E2E_OUT/x.gif" --frames 2 --size 8x
 check "a size too large" refused --record "$E2E_OUT/x.gif" --frames 2 --size 9000x8
 check "no frames" refused --record "$E2E_OUT/x.gif" --size 8x8
 check "a count of 16" refused --record "$E2E_OUT/x.gif" --frames 2 --size 8x8 --count 16
+# Rows: name | the options | what the message says | "usage" when the usage
+# follows it (the command line cannot be read), else empty. The flags that
+# change nothing in a recording used to be taken silently.
+while IFS='|' read -r name options says usage; do
+    [ -n "$name" ] || continue
+    # shellcheck disable=SC2086
+    "$POMUSAVER" $options >/dev/null 2>"$E2E_OUT/refused.txt"
+    rc=$?
+    check "[$name] refused with status 2" [ "$rc" -eq 2 ]
+    check "[$name] saying what is wrong" grep -qF -- "$says" "$E2E_OUT/refused.txt"
+    if [ -n "$usage" ]; then
+        check "[$name] with the usage" grep -q '^usage:' "$E2E_OUT/refused.txt"
+    else
+        check "[$name] without the usage" bash -c '! grep -q "^usage:" "$1"' _ "$E2E_OUT/refused.txt"
+    fi
+    check "[$name] nothing written" bash -c '[ ! -e "$1" ] && [ ! -e "$2" ]' _ "$E2E_OUT/refused.gif" "$E2E_OUT/refused.bmp"
+done <<ROWS
+--size missing|--record $E2E_OUT/refused.gif --frames 10|a recording needs --size WxH|usage
+--frames missing|--record $E2E_OUT/refused.gif --size 8x8|a recording needs --frames N|usage
+both missing|--record $E2E_OUT/refused.gif|a recording needs --frames N and --size WxH|usage
+a recorder flag without --record|--frames 10 --size 8x8|--frames belongs to a recording, which needs --record FILE|usage
+--seed without --record|--seed 4|--seed belongs to a recording|usage
+--root with --record|--record $E2E_OUT/refused.gif --frames 2 --size 8x8 --root|--root changes nothing in a recording|usage
+--fps with --record|--record $E2E_OUT/refused.gif --frames 2 --size 8x8 --fps|--fps changes nothing in a recording|usage
+--window-id with --record|--record $E2E_OUT/refused.gif --frames 2 --size 8x8 --window-id 0x400007|--window-id changes nothing in a recording|usage
+--window with --record|--record $E2E_OUT/refused.gif --frames 2 --size 8x8 --window|--window changes nothing in a recording|usage
+--geometry with --record|--record $E2E_OUT/refused.gif --frames 2 --size 8x8 --geometry 64x48|--geometry changes nothing in a recording|usage
+--display with --record|--record $E2E_OUT/refused.gif --frames 2 --size 8x8 --display :9|--display changes nothing in a recording|usage
+--no-shm with --record|--record $E2E_OUT/refused.gif --frames 2 --size 8x8 --no-shm|--no-shm changes nothing in a recording|usage
+--mouse-mode with --record|--record $E2E_OUT/refused.gif --frames 2 --size 8x8 --mouse-mode 1|--mouse-mode changes nothing in a recording|usage
+--mono with --record|--record $E2E_OUT/refused.gif --frames 2 --size 8x8 --mono|--mono changes nothing in a recording|usage
+an ending no format has|--record $E2E_OUT/refused.bmp --frames 2 --size 8x8|whose name ends in .gif, .webp or .png|
+--quality for a GIF|--record $E2E_OUT/refused.gif --frames 2 --size 8x8 --quality 50|--quality is for a WebP|
+a rate above the ticks|--record $E2E_OUT/refused.gif --frames 2 --size 8x8 --rate 60|--rate 60 asks for more frames a second than the scene ticks (50, one every 20 ms)|
+a GIF above 50 a second|--record $E2E_OUT/refused.gif --frames 2 --size 8x8 --delay 10000 --rate 60|--rate 60 is more than a GIF shows|
+ROWS
 check "a scale of 17" refused --record "$E2E_OUT/x.gif" --frames 2 --size 8x8 --scale 17
 missing_desktop() {
     "$POMUSAVER" --record "$E2E_OUT/x.gif" --frames 2 --size 8x8 --desktop "$E2E_OUT/none.png" 2>"$E2E_OUT/refused.txt" >/dev/null
@@ -107,6 +143,73 @@ oversized_desktop() {  # oversized_desktop FILE
 for kind in ppm png; do
     check "[$kind] a desktop picture whose header claims 65535 x 65535 is refused" oversized_desktop "$E2E_OUT/huge.$kind"
 done
+# A small PNG that unpacks to 8191 x 8191 (201 MB of pixels) as the desktop
+# of a 64 x 48 recording: read a row at a time into the recording's size, it
+# records within 200 MB of address space, where holding it whole does not.
+# The PNG is made without holding its pixels either: the zlib stream is
+# gzip's deflate of the zero bytes with a zlib head and the Adler-32 of
+# zeros (1, and their count mod 65521); a chunk's CRC is the one gzip ends
+# its stream of the chunk's bytes with.
+big_black_png() {  # big_black_png SIDE FILE
+    local side=$1 out=$2 tmp=$2.parts
+    local raw=$((side * (1 + 3 * side)))
+    mkdir -p "$tmp"
+    crc32() { gzip -c -n "$1" | tail -c 8 | head -c 4 | od -An -tx1 | awk '{ printf "%s%s%s%s", $4, $3, $2, $1 }'; }
+    be32() { printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($1 >> 24 & 255)) $(($1 >> 16 & 255)) $(($1 >> 8 & 255)) $(($1 & 255)))"; }
+    hex() { printf "$(echo "$1" | sed 's/../\\x&/g')"; }
+    { printf 'IHDR'; be32 "$side"; be32 "$side"; printf '\010\002\000\000\000'; } >"$tmp/ihdr"
+    { printf 'IDAT\170\001'
+      head -c "$raw" /dev/zero | gzip -c -n -1 | tail -c +11 | head -c -8
+      be32 $((raw % 65521 * 65536 + 1)); } >"$tmp/idat"
+    { printf '\211PNG\r\n\032\n'
+      be32 13; cat "$tmp/ihdr"; hex "$(crc32 "$tmp/ihdr")"
+      be32 $(($(stat -c %s "$tmp/idat") - 4)); cat "$tmp/idat"; hex "$(crc32 "$tmp/idat")"
+      be32 0; printf 'IEND\256\102\140\202'; } >"$out"
+    rm -rf "$tmp"
+}
+big_black_png 8191 "$E2E_OUT/big.png"
+check "the 8191 x 8191 PNG is a picture ImageMagick reads" [ "$(identify -format '%wx%h' "$E2E_OUT/big.png" 2>/dev/null)" = 8191x8191 ]
+small_from_big() {
+    ( ulimit -v 200000
+      "$POMUSAVER" --record "$E2E_OUT/from-big.gif" --frames 5 --size 64x48 --seed 1 --background 1 \
+          --desktop "$E2E_OUT/big.png" --png-frames "$E2E_OUT/from-big" >/dev/null 2>"$E2E_OUT/big.txt" )
+}
+check "a 64 x 48 recording over an 8191 x 8191 desktop stays within 200 MB" small_from_big
+check "and the desktop is in it (black)" [ "$(colour_pixels "$E2E_OUT/from-big/frame_000001.png" 000000)" -gt 2000 ]
+
+# A desktop of another size is scaled to cover the recording, its shape
+# kept. Rows: name | the picture (ImageMagick's words) | colour that fills
+# the frame but for the bears | a colour that must not show | what is said
+# on stderr (empty: nothing).
+while IFS='|' read -r name picture fills absent says; do
+    [ -n "$name" ] || continue
+    # shellcheck disable=SC2086
+    convert $picture "$E2E_OUT/fit.png"
+    rm -rf "$E2E_OUT/fit"
+    "$POMUSAVER" --record "$E2E_OUT/fit.gif" --frames 2 --size 480x270 --seed 3 --count 1 --background 1 \
+        --desktop "$E2E_OUT/fit.png" --png-frames "$E2E_OUT/fit" >/dev/null 2>"$E2E_OUT/fit.txt"
+    check "[$name] records" [ -s "$E2E_OUT/fit/frame_000001.png" ]
+    check "[$name] the picture fills the frame" [ "$(colour_pixels "$E2E_OUT/fit/frame_000001.png" "$fills")" -ge 120000 ]
+    check "[$name] and nothing beyond it shows" [ "$(colour_pixels "$E2E_OUT/fit/frame_000001.png" "$absent")" -eq 0 ]
+    if [ -n "$says" ]; then
+        check "[$name] it says so" grep -q "$says" "$E2E_OUT/fit.txt"
+    else
+        check "[$name] nothing said" is_empty_file "$E2E_OUT/fit.txt"
+    fi
+done <<'ROWS'
+twice the size, shrunk|-size 960x540 xc:#3366CC|3366CC|000000|
+half the size, grown|-size 240x135 xc:#3366CC|3366CC|000000|
+of another shape: its middle kept|-size 480x960 xc:#3366CC -fill #FF0000 -draw "rectangle 0,0 479,319" -fill #00FF00 -draw "rectangle 0,640 479,959"|3366CC|FF0000|scaled to cover 480 x 270, with its middle kept and what lies beyond its top and bottom left out
+ROWS
+shrunk_exactly() {  # a 2 x 2 red block of a 960 x 540 picture is one red pixel of the recording
+    convert -size 960x540 xc:#3366CC -fill '#FF0000' -draw 'rectangle 100,100 101,101' "$E2E_OUT/dot.png" &&
+    "$POMUSAVER" --record "$E2E_OUT/dot.gif" --frames 1 --size 480x270 --seed 3 --count 1 --background 1 \
+        --desktop "$E2E_OUT/dot.png" --png-frames "$E2E_OUT/dot" >/dev/null 2>&1 &&
+    [ "$(convert "$E2E_OUT/dot/frame_000001.png" -format '%[pixel:p{50,50}]' info:)" = "srgb(255,0,0)" ] &&
+    [ "$(colour_pixels "$E2E_OUT/dot/frame_000001.png" FF0000)" -eq 1 ]
+}
+check "shrunk by the area's average: a 2 x 2 block becomes one pixel of its colour" shrunk_exactly
+
 unwritable() {
     "$POMUSAVER" --record "$E2E_OUT/no/such/folder/x.gif" --frames 2 --size 8x8 >/dev/null 2>"$E2E_OUT/refused.txt"
     [ "$?" -ne 0 ] && [ -s "$E2E_OUT/refused.txt" ]

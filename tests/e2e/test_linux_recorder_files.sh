@@ -1,9 +1,11 @@
 # The recorder's files: nothing is lost. A regular file is replaced only by a
-# complete recording (a full disk, a failed PNG frame or a signal leaves the
-# file of the run before as it was, and no temporary file); a symlink stays a
-# symlink and the file's mode stays; a pipe, a device or standard output is
-# written as a stream and never removed. A desktop picture that is not a
-# regular file is refused at once, without waiting on it.
+# complete recording (a full disk, a failed PNG frame or a signal, also one
+# during the first writes, leaves the file of the run before as it was, and
+# no temporary file); a symlink stays a symlink and the file's mode stays; a
+# loop of symlinks is refused; a pipe, a device or standard output is
+# written as a stream and never removed, but under a PNG frame's name it is
+# refused without being opened. A desktop picture that is not a regular file
+# is refused at once, without waiting on it.
 . "$POMU_SOURCE_DIR/tests/e2e/lib/common.sh"
 . "$POMU_SOURCE_DIR/tests/e2e/lib/x11.sh"
 e2e_init linux_recorder_files
@@ -141,6 +143,35 @@ SIGINT|INT|2
 SIGHUP|HUP|1
 ROWS
 
+# A stop signal during the first writes of a recording (when the file is
+# opened and its first blocks go out): strace delivers SIGTERM as the
+# recorder makes its Nth write, for each of the first writes in turn, so
+# the moment is the same on any machine. Rows: the file | how many of its
+# first writes are tried.
+if strace -f -o /dev/null -e trace=write -e inject=write:signal=TERM:when=1 true 2>/dev/null; then
+    while IFS='|' read -r target writes; do
+        [ -n "$target" ] || continue
+        for n in $(seq 1 "$writes"); do
+            cp "$D/reference.gif" "$D/signals/$target"
+            strace -f -o /dev/null -e trace=write -e inject=write:signal=TERM:when="$n" \
+                "$POMUSAVER" --record "$D/signals/$target" --frames 40 --size 320x240 --seed 9 --background 0 \
+                >/dev/null 2>"$D/err-first.txt"
+            status=$?
+            check "[$target, SIGTERM at write $n] it ends by the signal" [ "$status" -eq 143 ]
+            check "[$target, SIGTERM at write $n] the file of the run before is as it was" cmp -s "$D/reference.gif" "$D/signals/$target"
+            check "[$target, SIGTERM at write $n] no temporary file" no_temp_files "$D/signals"
+            check "[$target, SIGTERM at write $n] it says what it removed" grep -q 'stopped by SIGTERM.*is removed' "$D/err-first.txt"
+            rm -f "$D/signals"/.??* 2>/dev/null
+        done
+    done <<'ROWS'
+first.gif|6
+first.png|6
+first.webp|1
+ROWS
+else
+    echo "skip - [first writes] strace cannot trace here"
+fi
+
 # A hangup ignored from the start (nohup) stays ignored: the recording goes on.
 cp "$D/reference.gif" "$D/signals/run.gif"
 env --ignore-signal=HUP "$POMUSAVER" --record "$D/signals/run.gif" --frames 100000 --size 1024x768 --seed 2 \
@@ -153,6 +184,49 @@ kill -s HUP "$pid"
 kill -s TERM "$pid"
 { wait "$pid"; } 2>/dev/null
 check "[nohup] a hangup does not end it, a TERM does" [ "$?" -eq 143 ]
+
+# A loop of symlinks as the target is refused with the system's reason, as
+# a shell's redirection refuses it, and the links stay; so is a path through
+# a file.
+mkdir -p "$D/loop"
+ln -s b "$D/loop/a.gif"
+ln -s a.gif "$D/loop/b"
+echo 'not a folder' >"$D/loop/plain"
+links_stay() { [ "$(readlink "$D/loop/a.gif")" = b ] && [ "$(readlink "$D/loop/b")" = a.gif ]; }
+while IFS='|' read -r name target reason; do
+    [ -n "$name" ] || continue
+    status_of small "$D/loop/$target" >/dev/null
+    check "[$name] refused" failed_with_reason "$reason"
+    check "[$name] the links stay" links_stay
+    check "[$name] no temporary file" no_temp_files "$D/loop"
+done <<'ROWS'
+a loop of symlinks|a.gif|Too many levels of symbolic links
+a path through a file|plain/x.gif|Not a directory
+ROWS
+
+# PNG frames whose names are taken by something that is not a regular file
+# (planted there: a pipe nobody reads, a symlink to a device): refused at
+# once with the frame's name and the reason, the thing left as it was, and
+# nothing written. Rows: name | how it is made in the folder | the reason.
+while IFS='|' read -r name make reason; do
+    [ -n "$name" ] || continue
+    rm -rf "$D/planted"
+    mkdir -p "$D/planted"
+    (cd "$D/planted" && eval "$make")
+    cp "$D/reference.gif" "$D/planted.gif"
+    # One that waited on the pipe would be stopped by the timeout (124).
+    status_of timeout -k 5 60 "$POMUSAVER" --record "$D/planted.gif" --frames 5 --size 64x48 --seed 2 \
+        --png-frames "$D/planted" >/dev/null
+    check "[$name] refused at once" [ "$STATUS" -eq 1 ]
+    check "[$name] naming the frame and why" grep -q "frame_000002.png: $reason" "$D/err.txt"
+    check "[$name] it is still there" [ -L "$D/planted/frame_000002.png" -o -p "$D/planted/frame_000002.png" ]
+    check "[$name] the GIF of the run before is as it was" cmp -s "$D/reference.gif" "$D/planted.gif"
+    check "[$name] no frame written" [ ! -e "$D/planted/frame_000001.png" ]
+    check "[$name] no temporary file" no_temp_files "$D/planted"
+done <<'ROWS'
+a pipe|mkfifo frame_000002.png|it is a pipe, not a regular file
+a symlink to a device|ln -s /dev/null frame_000002.png|it is a device, not a regular file
+ROWS
 
 # Desktop pictures that are not regular files: refused at once with the
 # reason, with or without a writer on a pipe.
