@@ -45,7 +45,7 @@ std::string progress_line(std::string_view name, std::int64_t done, std::int64_t
         out += ", done";
     else if (done > 0 && elapsed_s >= 0.5)
         out += ", " + time_text(elapsed_s / static_cast<double>(done) * static_cast<double>(total - done)) + " left";
-    if (bytes) out += ", " + size_text(*bytes) + " so far";
+    if (bytes) out += ", " + size_text(*bytes) + (done >= total ? "" : " so far");
     return out;
 }
 

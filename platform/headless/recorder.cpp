@@ -272,23 +272,21 @@ int run_recorder(const HackCommandLine& line) {
     auto end_if_stopped = [&] {
         const int sig = posix::stop_signal();
         if (sig == 0) return;
-        const std::size_t png_count = pngs.count();
+        const bool had_pngs = pngs.count() > 0;
         discard_all();
         progress.end();
         std::string what = std::string("stopped by ") + signal_name(sig);
         if (!began) {
             what += " before the recording began: nothing was written";
         } else {
-            what += " at frame " + std::to_string(frames_done) + " of " + std::to_string(line.frames) + ": ";
+            what += " after " + std::to_string(frames_done) + " of " + std::to_string(line.frames) + " frames: ";
             if (file.is_stream()) {
                 what += name + " has the recording cut short";
             } else {
                 what += "the unfinished " + name + " is removed";
                 what += replaces ? " (the one there before is as it was)" : " (there was none before)";
             }
-            if (png_count > 0)
-                what += "; its " + std::to_string(png_count) + " PNG frames are removed too" +
-                        (line.png_frames.empty() ? "" : " (frames there before are as they were)");
+            if (had_pngs) what += "; its PNG frames are removed too (those there before are as they were)";
         }
         posix::report(what);
         posix::end_by_signal(sig);
