@@ -13,5 +13,5 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     exec build/run/pomusaver --window "$@"
 fi
 out=build/pomusaver-10s.gif
-build/run/pomusaver --record "$out" --frames 500 --delay 20000 --size 800x600 "$@"
+build/run/pomusaver --record "$out" --frames 500 --delay 20000 --size 800x600 --warm-up 5 "$@"
 echo "No X display: recorded ten seconds of the saver to $out"
