@@ -163,6 +163,21 @@ TEST_F(GifWriterTest, EveryFrameDecodesToThePictureHandedOver) {
         cases.push_back({"a block moving over a busy picture", frames, colours});
     }
     {
+        // Noise of 4 colours of which a third changes each frame: an
+        // unchanged pixel is as often written as its colour as transparent.
+        const std::vector<Pixel> colours = palette_of(4, 8);
+        std::mt19937 random(9);
+        Surface s = noise(90, 70, colours, 10);
+        std::vector<Frame> frames = {{s, 0}};
+        for (int k = 1; k < 4; ++k) {
+            for (std::int32_t y = 0; y < s.height(); ++y)
+                for (std::int32_t x = 0; x < s.width(); ++x)
+                    if (random() % 3 == 0) s.at(x, y) = colours[random() % 4];
+            frames.push_back({s, 20 * k});
+        }
+        cases.push_back({"a third of a noise of 4 colours changing", frames, colours});
+    }
+    {
         // Black with runs and a few bright pixels, of odd sizes.
         std::vector<Frame> frames;
         for (int k = 0; k < 5; ++k) {
@@ -226,17 +241,21 @@ TEST_F(GifWriterTest, DelaysAddUpToTheLengthAndCloseFramesAreFolded) {
 }
 
 // A frame that needs few of many colours carries a table of its own, whose
-// shorter codes pay for it; the first frame, which needs them all, does not.
+// shorter codes pay for it (the first frame, which needs them all, does
+// not): a few marks in two colours far apart over a busy picture, the
+// picture around them transparent.
 TEST_F(GifWriterTest, AFrameOfFewColoursCarriesATableOfItsOwn) {
     const std::vector<Pixel> colours = palette_of(200, 6);
     const Surface desk = noise(100, 100, colours, 7);
-    Surface moved = desk;
-    for (std::int32_t y = 0; y < 100; ++y)
-        for (std::int32_t x = 30; x < 70; ++x) moved.at(x, y) = colours[static_cast<std::size_t>(x % 2)];
-    const std::vector<Shown> shown = round_trip({{desk, 0}, {moved, 20}}, 40, colours);
+    Surface marked = desk;
+    for (std::int32_t i = 0; i < 100; i += 9) marked.at(i, i) = colours[static_cast<std::size_t>(i % 2)];
+    marked.at(99, 0) = colours[0];
+    const std::vector<Shown> shown = round_trip({{desk, 0}, {marked, 20}}, 40, colours);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_FALSE(shown[0].own_table);
     EXPECT_TRUE(shown[1].own_table);
+    for (std::int32_t y = 0; y < 100; ++y)
+        for (std::int32_t x = 0; x < 100; ++x) ASSERT_EQ(shown[1].picture.at(x, y), marked.at(x, y)) << x << "," << y;
 }
 
 }  // namespace

@@ -183,8 +183,8 @@ check "and the desktop is in it (black)" [ "$(colour_pixels "$E2E_OUT/from-big/f
 # on stderr (empty: nothing).
 while IFS='|' read -r name picture fills absent says; do
     [ -n "$name" ] || continue
-    # shellcheck disable=SC2086
-    convert $picture "$E2E_OUT/fit.png"
+    rm -f "$E2E_OUT/fit.png"
+    eval "convert $picture '$E2E_OUT/fit.png'"
     rm -rf "$E2E_OUT/fit"
     "$POMUSAVER" --record "$E2E_OUT/fit.gif" --frames 2 --size 480x270 --seed 3 --count 1 --background 1 \
         --desktop "$E2E_OUT/fit.png" --png-frames "$E2E_OUT/fit" >/dev/null 2>"$E2E_OUT/fit.txt"
@@ -197,9 +197,9 @@ while IFS='|' read -r name picture fills absent says; do
         check "[$name] nothing said" is_empty_file "$E2E_OUT/fit.txt"
     fi
 done <<'ROWS'
-twice the size, shrunk|-size 960x540 xc:#3366CC|3366CC|000000|
-half the size, grown|-size 240x135 xc:#3366CC|3366CC|000000|
-of another shape: its middle kept|-size 480x960 xc:#3366CC -fill #FF0000 -draw "rectangle 0,0 479,319" -fill #00FF00 -draw "rectangle 0,640 479,959"|3366CC|FF0000|scaled to cover 480 x 270, with its middle kept and what lies beyond its top and bottom left out
+twice the size, shrunk|-size 960x540 xc:'#3366CC'|3366CC|000000|
+half the size, grown|-size 240x135 xc:'#3366CC'|3366CC|000000|
+of another shape: its middle kept|-size 480x960 xc:#3366CC -fill '#FF0000' -draw 'rectangle 0,0 479,319' -fill '#00FF00' -draw 'rectangle 0,640 479,959'|3366CC|FF0000|scaled to cover 480 x 270, with its middle kept and what lies beyond its top and bottom left out
 ROWS
 shrunk_exactly() {  # a 2 x 2 red block of a 960 x 540 picture is one red pixel of the recording
     convert -size 960x540 xc:#3366CC -fill '#FF0000' -draw 'rectangle 100,100 101,101' "$E2E_OUT/dot.png" &&
