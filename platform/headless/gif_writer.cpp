@@ -202,6 +202,10 @@ struct GifWriter::Impl {
     };
     std::vector<Slot> cache = std::vector<Slot>(1u << 16);
     std::vector<std::uint8_t> shown;  // what a viewer shows after the frames so far, as global indices
+    // The picture each of those indices was taken from: a pixel that is the
+    // same as there needs no look-up (over a desktop of many colours the
+    // look-ups are most of the time).
+    std::vector<Pixel> shown_from;
     Rect dirty;                       // changes not yet written
 
     // The frame waiting for its delay, which the next frame or the close gives.
@@ -417,6 +421,7 @@ Result GifWriter::open(posix::OutputFile& out, const AnimationSettings& settings
     s.write(b);
     if (s.failed) return Result::failure(s.write_error);
     s.shown.assign(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height), 0);
+    s.shown_from.assign(s.shown.size(), 0);
     return {};
 }
 
@@ -446,8 +451,9 @@ void GifWriter::frame(const Surface& picture, std::span<const Rect> changed, std
         for (std::int32_t y = d.y; y < d.y + d.h; ++y) {
             const Pixel* row = picture.row(y);
             const std::uint8_t* shown = s.shown.data() + static_cast<std::ptrdiff_t>(y) * s.width;
+            const Pixel* from = s.shown_from.data() + static_cast<std::ptrdiff_t>(y) * s.width;
             for (std::int32_t x = d.x; x < d.x + d.w; ++x)
-                if (s.index_of(row[x]) != shown[x]) {
+                if (row[x] != from[x] && s.index_of(row[x]) != shown[x]) {
                     x0 = std::min(x0, x);
                     x1 = std::max(x1, x);
                     y0 = std::min(y0, y);
@@ -465,11 +471,13 @@ void GifWriter::frame(const Surface& picture, std::span<const Rect> changed, std
     for (std::int32_t y = r.y; y < r.y + r.h; ++y) {
         const Pixel* row = picture.row(y);
         std::uint8_t* shown = s.shown.data() + static_cast<std::ptrdiff_t>(y) * s.width;
+        Pixel* from = s.shown_from.data() + static_cast<std::ptrdiff_t>(y) * s.width;
         for (std::int32_t x = r.x; x < r.x + r.w; ++x, ++i) {
-            const std::uint8_t g = s.index_of(row[x]);
+            const std::uint8_t g = !first_frame && row[x] == from[x] ? shown[x] : s.index_of(row[x]);
             s.global_indices[i] = g;
             keep[i] = !first_frame && g == shown[x];
             shown[x] = g;
+            from[x] = row[x];
         }
     }
     s.write_pending(start_us);
