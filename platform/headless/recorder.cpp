@@ -217,7 +217,10 @@ int run_recorder(const HackCommandLine& line) {
         PictureFit fit;
         if (const Result r = read_picture(line.desktop_file, line.width, line.height, host.desktop, &fit); !r)
             return fail("cannot read the desktop picture " + line.desktop_file + ": " + r.reason());
-        if (fit.cropped)
+        if (!hack_wants_desktop(m))
+            posix::report("the desktop picture " + line.desktop_file +
+                          " is not drawn: the background is black (--background 0, or kage mode 0 in the settings)");
+        else if (fit.cropped)
             posix::report("the desktop picture " + line.desktop_file + " (" + std::to_string(fit.width) + " x " +
                           std::to_string(fit.height) + ") is scaled to cover " + std::to_string(line.width) + " x " +
                           std::to_string(line.height) + ", with its middle kept and what lies beyond " +

@@ -201,6 +201,12 @@ twice the size, shrunk|-size 960x540 xc:'#3366CC'|3366CC|000000|
 half the size, grown|-size 240x135 xc:'#3366CC'|3366CC|000000|
 of another shape: its middle kept|-size 480x960 xc:#3366CC -fill '#FF0000' -draw 'rectangle 0,0 479,319' -fill '#00FF00' -draw 'rectangle 0,640 479,959'|3366CC|FF0000|scaled to cover 480 x 270, with its middle kept and what lies beyond its top and bottom left out
 ROWS
+not_drawn() {  # a desktop picture given for a black background is said to go unused
+    "$POMUSAVER" --record "$E2E_OUT/unused.gif" --frames 1 --size 32x24 --seed 1 --background 0 \
+        --desktop "$E2E_OUT/desk.png" >/dev/null 2>"$E2E_OUT/unused.txt"
+    grep -q 'desk.png is not drawn: the background is black' "$E2E_OUT/unused.txt"
+}
+check "a desktop over a black background is said not to be drawn" not_drawn
 shrunk_exactly() {  # a 2 x 2 red block of a 960 x 540 picture is one red pixel of the recording
     convert -size 960x540 xc:#3366CC -fill '#FF0000' -draw 'rectangle 100,100 101,101' "$E2E_OUT/dot.png" &&
     "$POMUSAVER" --record "$E2E_OUT/dot.gif" --frames 1 --size 480x270 --seed 3 --count 1 --background 1 \
