@@ -175,10 +175,17 @@ TEST_F(PictureFileTest, EveryKindOfFileGivesTheFittedPicture) {
             for (std::int32_t y = 0; y < h; ++y)
                 for (std::int32_t x = 0; x < w; ++x) ASSERT_EQ(got.at(x, y), want.at(x, y)) << x << "," << y;
         }
-    // At its own size the marked pixel is where it was.
-    Surface same;
-    ASSERT_TRUE(read_picture(files[0], 40, 30, same).ok());
-    EXPECT_EQ(same.at(13, 7), kWhite);
+    // At its own size, asked for or not, the marked pixel is where it was.
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        Surface same, own;
+        ASSERT_TRUE(read_picture(file, 40, 30, same).ok());
+        EXPECT_EQ(same.at(13, 7), kWhite);
+        ASSERT_TRUE(read_picture(file, own).ok());
+        ASSERT_EQ(own.width(), 40);
+        ASSERT_EQ(own.height(), 30);
+        EXPECT_EQ(own.at(13, 7), kWhite);
+    }
 }
 
 // An interlaced PNG is unpacked whole, so one of more than 4096 x 4096

@@ -77,6 +77,10 @@ Result read_ppm(std::FILE* in, long long file_size, std::int32_t width, std::int
     }
     fit.width = static_cast<std::int32_t>(w);
     fit.height = static_cast<std::int32_t>(h);
+    if (width == 0) {
+        width = fit.width;
+        height = fit.height;
+    }
     PictureFitter fitter(fit.width, fit.height, width, height);
     std::vector<unsigned char> bytes(row_bytes);
     std::vector<Pixel> row(static_cast<std::size_t>(w));
@@ -182,6 +186,10 @@ bool png_rows(PngRead& r) {
     }
     r.fit.width = static_cast<std::int32_t>(w);
     r.fit.height = static_cast<std::int32_t>(h);
+    if (r.width == 0) {
+        r.width = r.fit.width;
+        r.height = r.fit.height;
+    }
     r.fitter.emplace(r.fit.width, r.fit.height, r.width, r.height);
     r.row.resize(w);
     if (passes > 1) {
@@ -254,10 +262,12 @@ Result read_picture(const std::string& path, std::int32_t width, std::int32_t he
     else
         read = read_png(in, width, height, out, seen);
     std::fclose(in);
-    seen.scaled = seen.width != width || seen.height != height;
+    seen.scaled = width != 0 && (seen.width != width || seen.height != height);
     if (fit) *fit = seen;
     return read;
 }
+
+Result read_picture(const std::string& path, Surface& out) { return read_picture(path, 0, 0, out); }
 
 Result encode_png(const Surface& picture, std::vector<unsigned char>& png) {
     png_image image{};

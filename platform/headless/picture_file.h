@@ -37,6 +37,9 @@ struct PictureFit {
 Result read_picture(const std::string& path, std::int32_t width, std::int32_t height, Surface& out,
                     PictureFit* fit = nullptr);
 
+// The picture at its own size (the fitter only copies it).
+Result read_picture(const std::string& path, Surface& out);
+
 // `picture` as the bytes of an 8-bit RGB PNG.
 Result encode_png(const Surface& picture, std::vector<unsigned char>& png);
 

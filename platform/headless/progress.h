@@ -1,6 +1,7 @@
 // The recorder's progress line on a terminal: frames done, the time left and
 // the file's size so far, redrawn in place a few times a second and ended
 // with a line feed. Nothing of it when standard error is not a terminal.
+// Knows nothing of the formats or the scene.
 #pragma once
 
 #include <chrono>
