@@ -1,0 +1,98 @@
+// Fuzzes the INI settings store on a settings file of the input's bytes, in
+// a scratch folder that the harness makes at its start and removes at its
+// end. The input is SECTION NUL KEY NUL VALUE NUL FILE (parts left out are
+// empty). The store reads the key from the file, then writes the value and
+// reads again: a write that succeeds gives back the value under the same
+// names in any case, and leaves another key as it read before; one that
+// fails leaves the file as it was.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "fuzz/scratch_folder.h"
+#include "platform/posix/settings_ini.h"
+
+namespace {
+
+std::filesystem::path g_file;  // the settings file, in the scratch folder
+
+void require(bool ok) {
+    if (!ok) std::abort();
+}
+
+// Names as the program's own are: letters, digits, '_', '-' and blanks
+// inside. Values: printable, no blank at either end. Others may be read or
+// written, but are not expected to read back as they were.
+bool plain_name(std::string_view s) {
+    if (s.empty() || s.front() == ' ' || s.back() == ' ') return false;
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+              c == ' '))
+            return false;
+    return true;
+}
+bool plain_value(std::string_view s) {
+    if (!s.empty() && (s.front() == ' ' || s.back() == ' ')) return false;
+    for (char c : s)
+        if (c < 0x20 || c > 0x7e) return false;
+    return true;
+}
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+std::string file_bytes() {
+    std::ifstream in(g_file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+// The next part of `rest` up to a NUL byte.
+std::string_view part(std::string_view& rest) {
+    const std::size_t nul = rest.find('\0');
+    const std::string_view p = rest.substr(0, nul);
+    rest.remove_prefix(nul == std::string_view::npos ? rest.size() : nul + 1);
+    return p;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    g_file = pomu::fuzz::make_scratch_folder("pomu-fuzz-ini") / "settings.ini";
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    const std::string_view section = part(rest);
+    const std::string_view key = part(rest);
+    const std::string_view value = part(rest);
+    const std::string_view file = rest;
+    {
+        std::ofstream out(g_file, std::ios::binary | std::ios::trunc);
+        out.write(file.data(), static_cast<std::streamsize>(file.size()));
+        require(static_cast<bool>(out));
+    }
+    const pomu::posix::IniSettingsStore store([](std::string_view) { return g_file; }, [](std::string_view) {});
+    const std::string_view app = "pomuSaver";
+    const std::string other_key = std::string(key) + " other";
+    const std::string other_before = store.read(app, section, other_key, "(none)");
+    store.read(app, section, key, "(none)");
+
+    const pomu::Result written = store.write(app, section, key, value);
+    if (!written) {
+        require(file_bytes() == file);
+        return 0;
+    }
+    require(store.read(app, section, other_key, "(none)") == other_before);
+    if (plain_name(section) && plain_name(key) && plain_value(value)) {
+        require(store.read(app, section, key, "(none)") == value);
+        require(store.read(app, upper(section), upper(key), "(none)") == value);
+    }
+    return 0;
+}
