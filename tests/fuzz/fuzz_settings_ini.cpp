@@ -3,8 +3,10 @@
 // end. The input is SECTION NUL KEY NUL VALUE NUL FILE (parts left out are
 // empty). The store reads the key from the file, then writes the value and
 // reads again: a write that succeeds gives back the value under the same
-// names in any case, and leaves another key as it read before; one that
-// fails leaves the file as it was.
+// names in any case, leaves another key as it read before and every line but
+// the one it replaced or the few it added as they were; one that fails
+// leaves the file as it was.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/scratch_folder.h"
 #include "platform/posix/settings_ini.h"
@@ -51,6 +54,41 @@ std::string upper(std::string_view s) {
 std::string file_bytes() {
     std::ifstream in(g_file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+// The lines of a file's text, without a byte-order mark or line ends.
+std::vector<std::string_view> lines_of(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (nl == std::string_view::npos) break;
+        text.remove_prefix(nl + 1);
+    }
+    return lines;
+}
+// `after` is `before` with at most one line replaced and at most three put
+// in at one place (a blank, a section's header, the entry), one of them
+// `entry`.
+bool only_entry_changed(std::string_view before, std::string_view after, const std::string& entry) {
+    const auto old_lines = lines_of(before);
+    const auto new_lines = lines_of(after);
+    std::size_t head = 0;
+    while (head < old_lines.size() && head < new_lines.size() && old_lines[head] == new_lines[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < old_lines.size() - head && tail < new_lines.size() - head &&
+           old_lines[old_lines.size() - 1 - tail] == new_lines[new_lines.size() - 1 - tail])
+        ++tail;
+    const std::size_t old_mid = old_lines.size() - head - tail;
+    const std::size_t new_mid = new_lines.size() - head - tail;
+    if (old_mid > 1 || new_mid > 3) return false;
+    // The entry may stand where an equal line stood already.
+    if (new_mid == 0) return std::find(old_lines.begin(), old_lines.end(), entry) != old_lines.end();
+    for (std::size_t i = head; i < head + new_mid; ++i)
+        if (new_lines[i] == entry) return true;
+    return false;
 }
 // The next part of `rest` up to a NUL byte.
 std::string_view part(std::string_view& rest) {
@@ -93,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (plain_name(section) && plain_name(key) && plain_value(value)) {
         require(store.read(app, section, key, "(none)") == value);
         require(store.read(app, upper(section), upper(key), "(none)") == value);
+        require(only_entry_changed(file, file_bytes(), std::string(key) + "=" + std::string(value)));
     }
     return 0;
 }
