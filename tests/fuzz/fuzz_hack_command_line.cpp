@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (line.target == pomu::DrawTarget::window_id) require(line.window_id != 0);
             break;
         case HackCommandLine::Run::help:
-        case HackCommandLine::Run::version: break;
+        case HackCommandLine::Run::version:
+        case HackCommandLine::Run::write_settings: break;
     }
     if (line.run != HackCommandLine::Run::error) {
         if (!line.geometry.empty()) require(pomu::is_geometry(line.geometry));

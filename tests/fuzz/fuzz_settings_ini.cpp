@@ -6,7 +6,6 @@
 // names in any case, leaves another key as it read before and every line but
 // the one it replaced or the few it added as they were; one that fails
 // leaves the file as it was.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -69,10 +68,24 @@ std::vector<std::string_view> lines_of(std::string_view text) {
     }
     return lines;
 }
+// Whether `line` is "key = value" for `key` (in any case) and `value`, the
+// blanks around each and carriage returns after it left out, as the store
+// reads it.
+bool is_entry(std::string_view line, std::string_view key, std::string_view value) {
+    auto trim = [](std::string_view t) {
+        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
+        return t;
+    };
+    const std::size_t eq = line.find('=');
+    return eq != std::string_view::npos && pomu::posix::same_ini_name(trim(line.substr(0, eq)), key) &&
+           trim(line.substr(eq + 1)) == value;
+}
 // `after` is `before` with at most one line replaced and at most three put
-// in at one place (a blank, a section's header, the entry), one of them
-// `entry`.
-bool only_entry_changed(std::string_view before, std::string_view after, const std::string& entry) {
+// in at one place (a blank, a section's header, the entry), one of them the
+// entry of `key` and `value`.
+bool only_entry_changed(std::string_view before, std::string_view after, std::string_view key,
+                        std::string_view value) {
     const auto old_lines = lines_of(before);
     const auto new_lines = lines_of(after);
     std::size_t head = 0;
@@ -84,10 +97,12 @@ bool only_entry_changed(std::string_view before, std::string_view after, const s
     const std::size_t old_mid = old_lines.size() - head - tail;
     const std::size_t new_mid = new_lines.size() - head - tail;
     if (old_mid > 1 || new_mid > 3) return false;
-    // The entry may stand where an equal line stood already.
-    if (new_mid == 0) return std::find(old_lines.begin(), old_lines.end(), entry) != old_lines.end();
-    for (std::size_t i = head; i < head + new_mid; ++i)
-        if (new_lines[i] == entry) return true;
+    // The entry may stand as it was already.
+    const auto& where = new_mid == 0 ? old_lines : new_lines;
+    const std::size_t from = new_mid == 0 ? 0 : head;
+    const std::size_t to = new_mid == 0 ? old_lines.size() : head + new_mid;
+    for (std::size_t i = from; i < to; ++i)
+        if (is_entry(where[i], key, value)) return true;
     return false;
 }
 // The next part of `rest` up to a NUL byte.
@@ -131,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (plain_name(section) && plain_name(key) && plain_value(value)) {
         require(store.read(app, section, key, "(none)") == value);
         require(store.read(app, upper(section), upper(key), "(none)") == value);
-        require(only_entry_changed(file, file_bytes(), std::string(key) + "=" + std::string(value)));
+        require(only_entry_changed(file, file_bytes(), key, value));
     }
     return 0;
 }
