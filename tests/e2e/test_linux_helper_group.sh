@@ -16,9 +16,8 @@ HELPER="$BIN/xscreensaver-getimage"
 # The process group of the stand-in that runs for the hack now, once it has
 # started both of its programs; empty until then.
 helper_group() {
-    local pid group
-    pid=$(pgrep -f -n "^/bin/sh $HELPER") || return 1
-    group=$(ps -o pgid= -p "$pid" | tr -d ' ')
+    local group
+    group=$(ps -e -o pgid=,args= | awk -v cmd="/bin/sh $HELPER" 'index($0, cmd) { print $1; exit }')
     [ -n "$group" ] && [ "$(pgrep -g "$group" | wc -l)" -ge 3 ] && echo "$group"
 }
 has_helper_group() { [ -n "$(helper_group)" ]; }
