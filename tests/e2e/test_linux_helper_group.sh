@@ -17,11 +17,13 @@ HELPER="$BIN/xscreensaver-getimage"
 # started both of its programs; empty until then.
 helper_group() {
     local group
-    group=$(ps -e -o pgid=,args= | awk -v cmd="/bin/sh $HELPER" 'index($0, cmd) { print $1; exit }')
+    # The command line must begin with the stand-in's: awk's own names it too.
+    group=$(ps -e -o pgid=,args= |
+        awk -v cmd="/bin/sh $HELPER" '{ g = $1; sub(/^ *[0-9]+ /, "") } index($0, cmd) == 1 { print g; exit }')
     [ -n "$group" ] && [ "$(pgrep -g "$group" | wc -l)" -ge 3 ] && echo "$group"
 }
 has_helper_group() { [ -n "$(helper_group)" ]; }
-group_gone() { [ -z "$(pgrep -g "$1")" ]; }
+group_gone() { [ -n "$1" ] && [ -z "$(pgrep -g "$1")" ]; }
 status_is() {  # status_is PID STATUS: ended, with STATUS
     gone "$1" || { echo "     (still running)"; return 1; }
     wait "$1"
@@ -49,7 +51,7 @@ for row in "${rows[@]}"; do
     e2e_track "$PID"
     check "$name the helper has started its two programs" wait_for 30 has_helper_group
     GROUP=$(helper_group)
-    for pid in $(pgrep -g "${GROUP:-0}"); do e2e_track "$pid"; done
+    [ -n "$GROUP" ] && for pid in $(pgrep -g "$GROUP"); do e2e_track "$pid"; done
     if [ "$how" = display ]; then
         kill -KILL "$E2E_XVFB_PID"
     else
@@ -57,7 +59,7 @@ for row in "${rows[@]}"; do
     fi
     check "$name the hack ends" wait_for 30 gone "$PID"
     check "$name with status $status" status_is "$PID" "$status"
-    check "$name nothing of the helper's group is left" wait_for 15 group_gone "${GROUP:-0}"
+    check "$name nothing of the helper's group is left" wait_for 15 group_gone "$GROUP"
     kill "$E2E_XVFB_PID" 2>/dev/null
 done
 e2e_finish
