@@ -19,8 +19,11 @@ namespace {
 
 std::filesystem::path g_file;
 
+// A failed check leaves no scratch folder behind either.
 void require(bool ok) {
-    if (!ok) std::abort();
+    if (ok) return;
+    pomu::fuzz::remove_scratch_folder();
+    std::abort();
 }
 
 }  // namespace

@@ -23,8 +23,11 @@ namespace {
 
 std::filesystem::path g_file;  // the settings file, in the scratch folder
 
+// A failed check leaves no scratch folder behind either.
 void require(bool ok) {
-    if (!ok) std::abort();
+    if (ok) return;
+    pomu::fuzz::remove_scratch_folder();
+    std::abort();
 }
 
 // Names as the program's own are: letters, digits, '_', '-' and blanks

@@ -1,5 +1,7 @@
 // A scratch folder for the fuzz targets that read and write files: made
-// once at the start, removed with all it holds when the run ends. It is on a
+// once at the start, removed with all it holds when the run ends or a check
+// fails (a sanitizer's report or a time-out ends the process at once and
+// leaves it). It is on a
 // memory file system where there is one (the settings store syncs every
 // write to the disk, which would cost a real disk milliseconds an input),
 // else under $TMPDIR or the system's temporary folder.
