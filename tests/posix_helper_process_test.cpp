@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -333,6 +334,27 @@ TEST_F(HelperProcessTest, NothingOfItsGroupOutlivesItsOwner) {
             << group_members(group) << " processes of group " << group << " left";
         if (group > 0 && group_members(group) > 0) kill(-group, SIGKILL);
     }
+}
+
+// A signal for the helper reaches it through its keeper, which alone knows
+// whether the helper's pid is still its: once the helper has ended, one
+// goes nowhere. The descriptor for a run loop's wait turns readable when the
+// helper has ended.
+TEST_F(HelperProcessTest, SignalledAndWaitedForThroughItsKeeper) {
+    std::string why;
+    auto helper = start_helper({"/bin/sleep", "1000"}, 100s, why);
+    ASSERT_NE(helper, nullptr) << why;
+    const int fd = helper->ended_fd();
+    ASSERT_GE(fd, 0);
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "readable while the helper runs";
+    helper->signal(SIGUSR1);
+    EXPECT_EQ(::poll(&p, 1, 10000), 1) << "not readable once the helper has ended";
+    EXPECT_EQ(poll(*helper, HelperProcess::Clock::now(), why), State::failed);
+    EXPECT_EQ(why, "it ended by signal " + std::to_string(SIGUSR1));
+    EXPECT_EQ(helper->ended_fd(), -1);
+    helper->signal(SIGUSR1);  // ended: nothing is sent, and nothing fails
+    EXPECT_EQ(poll(*helper, HelperProcess::Clock::now(), why), State::failed);
 }
 
 TEST(FindOnPath, OnlyExecutableFilesInAbsoluteFolders) {

@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -66,10 +67,11 @@ std::int64_t monotonic_ms() {
 // for this long, then left to init.
 constexpr int kLeftoversMs = 2000;
 
-// The keeper, in the child that the owner forked: starts the helper, tells
-// the owner how it ended, and ends its group when the helper ends, when the
-// owner stops it, or when the owner is gone (the lifeline reads end of
-// file). Only system calls from here on, as between fork and exec.
+// The keeper, in the child that the owner forked: starts the helper, passes
+// it the signals the owner sends, tells the owner how it ended, and ends
+// its group when the helper ends, when the owner stops it, or when the owner
+// is gone (the lifeline reads end of file). Only system calls from here on,
+// as between fork and exec.
 [[noreturn]] void keep(char* const* argv, int highest_fd, pid_t owner, int lifeline, int news) {
     // Only the owner's going ends the keeper: a stop signal sent to the
     // owner's whole process group (a terminal's ^C) must not leave the
@@ -160,7 +162,14 @@ constexpr int kLeftoversMs = 2000;
         if (helper_ended) break;
         pollfd fds[2] = {{lifeline, POLLIN, 0}, {wake, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) continue;
-        if (fds[0].revents) break;  // the owner stops the helper, or is gone
+        if (fds[0].revents) {
+            // Signals the owner sends the helper, one a byte; end of file
+            // once the owner stops the helper or is gone.
+            unsigned char asked[16];
+            const ssize_t got = read(lifeline, asked, sizeof asked);
+            if (got <= 0) break;
+            for (ssize_t i = 0; i < got; ++i) kill(helper, asked[i]);
+        }
         drain(wake);
     }
     // The helper is not reaped yet, so its group cannot be anyone else's.
@@ -231,9 +240,11 @@ Result HelperProcess::start(const std::vector<std::string>& argv, Clock::duratio
             ? static_cast<int>(files.rlim_cur) - 1
             : 65535;
     const pid_t owner = getpid();
+    // The lifeline is a socket, so that a signal sent after the keeper has
+    // gone fails rather than raise SIGPIPE.
     int lifeline[2], news[2];
-    if (pipe2(lifeline, O_CLOEXEC) != 0) {
-        return Result::failure(std::string("cannot make a pipe: ") + std::strerror(errno));
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, lifeline) != 0) {
+        return Result::failure(std::string("cannot make a socket pair: ") + std::strerror(errno));
     }
     if (pipe2(news, O_CLOEXEC) != 0) {
         const int e = errno;
@@ -294,6 +305,12 @@ void HelperProcess::stop() {
         ended_ = State::failed;
         why_ = "it was stopped";
     }
+}
+
+void HelperProcess::signal(int signal_number) {
+    if (lifeline_ < 0 || ended_ != State::running || signal_number <= 0 || signal_number > 255) return;
+    const unsigned char b = static_cast<unsigned char>(signal_number);
+    [[maybe_unused]] ssize_t n = send(lifeline_, &b, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 HelperProcess::State HelperProcess::poll(Clock::time_point now) {

@@ -48,8 +48,18 @@ public:
     const std::string& why() const { return why_; }
     // Kills the helper's whole process group and waits until it is reaped.
     void stop();
+    // Sends `signal_number` to the helper alone while it runs, and nothing
+    // once it has ended. The keeper sends it: only the helper's parent knows
+    // whether its pid is still the helper's.
+    void signal(int signal_number);
+    // Becomes readable once the helper has ended and what it left is
+    // reaped, for a run loop's poll (poll() then says how it ended); -1
+    // after that.
+    int ended_fd() const { return news_; }
 
-    pid_t pid() const { return pid_; }  // the helper's; 0 once it is reaped
+    // The helper's, to look at it; 0 once it is reaped. Signal it through
+    // signal().
+    pid_t pid() const { return pid_; }
     Clock::time_point started() const { return started_; }
 
 private:
@@ -59,7 +69,7 @@ private:
 
     pid_t pid_;
     pid_t keeper_;  // 0 once reaped
-    int lifeline_;  // closed by the owner, by its going or by stop(): the keeper then ends the helper
+    int lifeline_;  // carries signals for the helper; closed, by stop() or the owner's going, it ends the helper
     int news_;      // what the keeper says of the helper
     Clock::duration time_limit_;
     Clock::time_point started_;
