@@ -1,7 +1,7 @@
 // Fuzzes the Linux program's command line: the input is its arguments, cut
 // at NUL bytes. Whatever they are, the parse ends in one way of running with
-// what that way needs: an error with its text, a switch for Main, a window
-// id that names a window, a geometry that is one, a recording with its file,
+// what that way needs: an error with its text, a switch for Main, an idle
+// time to start the saver after, a window id that names a window, a geometry that is one, a recording with its file,
 // frames and size; every option it sets reads back from the text it would
 // store. Parsing the same arguments again gives the same.
 #include <cstddef>
@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(line.width >= 1 && line.width <= pomu::kMaxDrawingSide);
             require(line.height >= 1 && line.height <= pomu::kMaxDrawingSide);
             break;
+        case HackCommandLine::Run::after: require(line.after_seconds >= 1); break;
         case HackCommandLine::Run::draw:
             if (line.target == pomu::DrawTarget::window_id) require(line.window_id != 0);
             break;
