@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +58,25 @@ int zombie_children() {
         pid_t ppid = 0;
         rest >> state >> ppid;
         if (ppid == getpid() && state == 'Z') ++n;
+    }
+    return n;
+}
+// The processes of process group `group`, zombies too.
+int group_members(pid_t group) {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        const std::size_t paren = line.rfind(')');
+        if (paren == std::string::npos) continue;
+        std::istringstream rest(line.substr(paren + 2));
+        char state = 0;
+        pid_t ppid = 0, pgrp = 0;
+        rest >> state >> ppid >> pgrp;
+        if (pgrp == group) ++n;
     }
     return n;
 }
@@ -246,6 +267,94 @@ TEST_F(HelperProcessTest, DiesWithItsOwner) {
     ASSERT_GT(helper_pid, 0);
     EXPECT_TRUE(wait_until([&] { return ended(helper_pid); })) << "pid " << helper_pid << " runs on";
     if (!ended(helper_pid)) kill(helper_pid, SIGKILL);
+}
+
+// However its owner ends, nothing of the helper's process group is left:
+// the kernel's parent-death signal reaches the helper alone, and what it
+// started would run on under init.
+TEST_F(HelperProcessTest, NothingOfItsGroupOutlivesItsOwner) {
+    struct Case {
+        const char* name;
+        int signal;  // sent to the owner; 0: it ends without stopping the helper
+        bool to_group;  // sent to the owner's whole process group, as a terminal's ^C
+    };
+    const Case cases[] = {
+        {"killed", SIGKILL, false},
+        {"crashed", SIGSEGV, false},
+        {"aborted", SIGABRT, false},
+        {"its display gone (it ends at once)", 0, false},
+        {"^C to its whole process group", SIGINT, true},
+    };
+    const std::string group_file = (dir_ / "group").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(group_file);
+        // The owner says through `up` that the helper started; it reads end
+        // of file from `down` once the test is ready for it to go.
+        int up[2], down[2];
+        ASSERT_EQ(pipe(up), 0);
+        ASSERT_EQ(pipe(down), 0);
+        const pid_t owner = fork();
+        ASSERT_GE(owner, 0);
+        if (owner == 0) {
+            close(up[0]);
+            close(down[1]);
+            setpgid(0, 0);  // a group of its own, which the test may signal
+            const struct rlimit no_core {0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            std::string why;
+            auto helper = start_helper(
+                {"/bin/sh", "-c", "sleep 1004 & sleep 1005 & echo $$ >" + group_file + "; wait"}, 100s, why);
+            const char ok = helper ? 1 : 0;
+            [[maybe_unused]] ssize_t n = write(up[1], &ok, 1);
+            char c1 = 0;
+            n = read(down[0], &c1, 1);
+            if (c.signal == 0) {
+                helper.release();  // it ends without stopping the helper
+                _exit(1);
+            }
+            for (;;) pause();
+        }
+        close(up[1]);
+        close(down[0]);
+        char started = 0;
+        ASSERT_EQ(read(up[0], &started, 1), 1);
+        close(up[0]);
+        ASSERT_EQ(started, 1);
+        pid_t group = 0;
+        EXPECT_TRUE(wait_until([&] {
+            std::ifstream in(group_file);
+            return static_cast<bool>(in >> group) && group_members(group) >= 3;
+        })) << "the helper and its two children";
+        close(down[1]);
+        if (c.signal != 0) kill(c.to_group ? -owner : owner, c.signal);
+        int status = 0;
+        waitpid(owner, &status, 0);
+        EXPECT_TRUE(wait_until([&] { return group_members(group) == 0; }))
+            << group_members(group) << " processes of group " << group << " left";
+        if (group > 0 && group_members(group) > 0) kill(-group, SIGKILL);
+    }
+}
+
+// A signal for the helper reaches it through its keeper, which alone knows
+// whether the helper's pid is still its: once the helper has ended, one
+// goes nowhere. The descriptor for a run loop's wait turns readable when the
+// helper has ended.
+TEST_F(HelperProcessTest, SignalledAndWaitedForThroughItsKeeper) {
+    std::string why;
+    auto helper = start_helper({"/bin/sleep", "1000"}, 100s, why);
+    ASSERT_NE(helper, nullptr) << why;
+    const int fd = helper->ended_fd();
+    ASSERT_GE(fd, 0);
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "readable while the helper runs";
+    helper->signal(SIGUSR1);
+    EXPECT_EQ(::poll(&p, 1, 10000), 1) << "not readable once the helper has ended";
+    EXPECT_EQ(poll(*helper, HelperProcess::Clock::now(), why), State::failed);
+    EXPECT_EQ(why, "it ended by signal " + std::to_string(SIGUSR1));
+    EXPECT_EQ(helper->ended_fd(), -1);
+    helper->signal(SIGUSR1);  // ended: nothing is sent, and nothing fails
+    EXPECT_EQ(poll(*helper, HelperProcess::Clock::now(), why), State::failed);
 }
 
 TEST(FindOnPath, OnlyExecutableFilesInAbsoluteFolders) {

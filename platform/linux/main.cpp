@@ -18,6 +18,7 @@
 #include "options/options.h"
 #include "platform/headless/recorder.h"
 #include "platform/posix/command_line.h"
+#include "platform/posix/inherited_state.h"
 #include "platform/posix/report.h"
 #include "platform/posix/run_settings.h"
 #include "platform/posix/settings_ini.h"
@@ -48,6 +49,11 @@ std::string own_program() {
 
 int main(int argc, char** argv) {
     using namespace pomu;
+    // Before anything is opened: the X connection must never land on a
+    // standard descriptor. With none that can be made safe there is nowhere
+    // to say why, either.
+    if (!posix::open_standard_descriptors()) return 1;
+    posix::default_child_signal();
     const std::string_view program = "pomusaver";
     std::vector<std::string_view> args(argv + 1, argv + argc);
     HackCommandLine line = parse_hack_command_line(args);

@@ -1,9 +1,13 @@
 // A helper program run beside the bears: started without a shell from an
 // argument list, watched without ever waiting for it, stopped when it takes
 // too long or when its owner goes away. It runs in a process group of its
-// own, so that stopping it stops whatever it started in turn, and it is
-// killed by the kernel if this program dies without stopping it. POSIX and
-// Linux only; no X.
+// own, so that stopping it stops whatever it started in turn. Between the
+// owner and the helper stands a small keeper process, forked from the owner
+// and a subreaper for what the helper starts: it kills the helper's group
+// and reaps what is left of it however the owner ends (stopping it, a stop
+// signal, SIGKILL, a crash, the display gone), since the kernel's
+// parent-death signal reaches the helper alone and its own children would
+// outlive it. POSIX and Linux only; no X.
 #pragma once
 
 #include <sys/types.h>
@@ -42,16 +46,31 @@ public:
     State poll(Clock::time_point now);
     // Why it failed, once it has.
     const std::string& why() const { return why_; }
-    // Kills the helper's whole process group and reaps the helper.
+    // Kills the helper's whole process group and waits until it is reaped.
     void stop();
+    // Sends `signal_number` to the helper alone while it runs, and nothing
+    // once it has ended. The keeper sends it: only the helper's parent knows
+    // whether its pid is still the helper's.
+    void signal(int signal_number);
+    // Becomes readable once the helper has ended and what it left is
+    // reaped, for a run loop's poll (poll() then says how it ended); -1
+    // after that.
+    int ended_fd() const { return news_; }
 
-    pid_t pid() const { return pid_; }  // 0 once reaped
+    // The helper's, to look at it; 0 once it is reaped. Signal it through
+    // signal().
+    pid_t pid() const { return pid_; }
     Clock::time_point started() const { return started_; }
 
 private:
-    HelperProcess(pid_t pid, Clock::duration time_limit);
+    HelperProcess(pid_t pid, pid_t keeper, int lifeline, int news, Clock::duration time_limit);
+    // Waits for the keeper, which ends once the helper's group is reaped.
+    void reap_keeper();
 
     pid_t pid_;
+    pid_t keeper_;  // 0 once reaped
+    int lifeline_;  // carries signals for the helper; closed, by stop() or the owner's going, it ends the helper
+    int news_;      // what the keeper says of the helper
     Clock::duration time_limit_;
     Clock::time_point started_;
     State ended_ = State::running;

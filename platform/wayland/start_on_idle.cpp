@@ -4,8 +4,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -25,23 +23,18 @@ using Clock = posix::HelperProcess::Clock;
 // A saver asked to end gets this long to give back what it holds before it
 // is killed.
 constexpr auto kStopGrace = std::chrono::seconds(3);
-// How often a saver is looked at where the kernel gives no descriptor for
-// its end (pidfd, Linux 5.3).
-constexpr int kLookEveryMs = 200;
 
 // The saver this watcher runs, with a descriptor that becomes readable when
 // it ends.
 class Saver {
 public:
     Result start(const std::vector<std::string>& argv) {
-        if (Result r = posix::HelperProcess::start(argv, Clock::duration::max(), process_); !r) return r;
-        fd_ = static_cast<int>(syscall(SYS_pidfd_open, process_->pid(), 0));
-        return {};
+        return posix::HelperProcess::start(argv, Clock::duration::max(), process_);
     }
     ~Saver() { end(); }
 
     bool running() const { return process_ != nullptr; }
-    int fd() const { return fd_; }
+    int fd() const { return process_ ? process_->ended_fd() : -1; }
 
     // Reaps it if it has ended by now, and says why where it failed.
     void reap_if_ended() {
@@ -56,26 +49,20 @@ public:
     // left of its process group.
     void end() {
         if (!process_) return;
-        kill(process_->pid(), SIGTERM);
+        process_->signal(SIGTERM);
         const auto until = Clock::now() + kStopGrace;
         while (process_->poll(Clock::now()) == posix::HelperProcess::State::running && Clock::now() < until) {
-            pollfd p{fd_, POLLIN, 0};
-            const int wait_ms = fd_ >= 0 ? 100 : 20;
-            poll(fd_ >= 0 ? &p : nullptr, fd_ >= 0 ? 1 : 0, wait_ms);
+            pollfd p{process_->ended_fd(), POLLIN, 0};
+            poll(&p, 1, 100);
         }
         process_->stop();
         forget();
     }
 
 private:
-    void forget() {
-        process_.reset();
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
+    void forget() { process_.reset(); }
 
     std::unique_ptr<posix::HelperProcess> process_;
-    int fd_ = -1;
 };
 
 }  // namespace
@@ -97,12 +84,7 @@ Result run_start_on_idle(std::uint32_t seconds, const std::vector<std::string>& 
         const std::size_t first = fds.size();
         watch->prepare(fds, timeout_ms);
         const std::size_t saver_at = fds.size();
-        if (saver.running()) {
-            if (saver.fd() >= 0)
-                fds.push_back({saver.fd(), POLLIN, 0});
-            else if (timeout_ms < 0 || timeout_ms > kLookEveryMs)
-                timeout_ms = kLookEveryMs;
-        }
+        if (saver.running()) fds.push_back({saver.fd(), POLLIN, 0});
         const int n = poll(fds.data(), fds.size(), timeout_ms);
         if (n < 0 && errno != EINTR) outcome = Result::failure(std::string("poll: ") + std::strerror(errno));
         events.clear();
@@ -111,7 +93,7 @@ Result run_start_on_idle(std::uint32_t seconds, const std::vector<std::string>& 
         if (!outcome) break;
         // A saver that has ended is reaped before the events are read, so
         // that an idle period heard at the same time may start the next.
-        if (saver.running() && (saver.fd() < 0 || (saver_at < fds.size() && fds[saver_at].revents))) saver.reap_if_ended();
+        if (saver.running() && saver_at < fds.size() && fds[saver_at].revents) saver.reap_if_ended();
         for (SessionEvent e : events) {
             switch (e) {
                 case SessionEvent::idle:

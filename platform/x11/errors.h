@@ -1,8 +1,10 @@
 // X protocol errors of the Linux front end: one handler for the process that
-// writes each error in one line (or keeps it quiet while a trap is open), and
-// a trap that tells whether the requests made inside it failed. Xlib's error
-// handler is one function for the whole process, so what it records lives in
-// this file's own state.
+// writes an error in one line (or keeps it quiet while a trap is open), and
+// a trap that tells whether the requests made inside it failed. The same
+// error coming again and again (one request failing at every tick) is
+// written once, and how often it came is said when it stops or when the run
+// ends. Xlib's error handler is one function for the whole process, so what
+// it records lives in this file's own state.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -19,8 +21,16 @@ void install_error_handlers();
 void watch_resource(XID resource);
 bool watched_resource_failed();
 
-// The number of errors reported outside a trap so far.
+// The number of errors outside a trap so far, each repeat counted.
 int reported_error_count();
+
+// The last error written has not come again for a second now: says how
+// many more times it came, if it did, and writes the next one afresh. For
+// the run loop, between its waits.
+void report_stopped_error_runs();
+// Says how many more times the last error came, if it did: at the end of
+// the run, once the display is closed.
+void report_error_run_end();
 
 // Errors inside the trap's lifetime are kept quiet and counted in it.
 class ErrorTrap {

@@ -37,6 +37,7 @@ int run_event_loop(Display* display, Run& run) {
         }
         if (watched_resource_failed()) return 0;  // the window was destroyed under us
         run.settle();
+        report_stopped_error_runs();
 
         int timeout_ms = -1;
         if (run.tick_interval_ms() > 0) {

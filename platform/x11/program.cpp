@@ -91,6 +91,7 @@ int run_program(const HackCommandLine& line) {
         }
     }
     XCloseDisplay(display);
+    report_error_run_end();
     return status;
 }
 

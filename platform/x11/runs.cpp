@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/main.h"
 #include "platform/x11/desktop_image.h"
@@ -19,6 +20,22 @@
 
 namespace pomu::x11 {
 namespace {
+
+// Why a window that a host names cannot be drawn in, or nothing when it
+// can: one that takes input only has no pixels, and the picture is put in
+// a window's pixels by their colour channels (TrueColor, or DirectColor,
+// whose channels a colour map may bend), never through a palette.
+std::string why_not_drawn_in(const XWindowAttributes& a) {
+    if (a.c_class == InputOnly) return "it is an InputOnly window, which has no pixels";
+    const int visual_class = a.visual ? a.visual->c_class : -1;
+    if (visual_class == TrueColor || visual_class == DirectColor) return {};
+    const char* name = visual_class == PseudoColor  ? "PseudoColor"
+                       : visual_class == StaticColor ? "StaticColor"
+                       : visual_class == GrayScale   ? "GrayScale"
+                       : visual_class == StaticGray  ? "StaticGray"
+                                                     : "unknown";
+    return std::string("its visual is ") + name + " (only TrueColor and DirectColor windows are drawn in)";
+}
 
 // The scene run without a wake check, in a window that may change size: a
 // new size is taken before the next tick. Ends when the window is destroyed.
@@ -70,14 +87,18 @@ public:
     int start(Window window) {
         Display* d = p_.services().display();
         XWindowAttributes a{};
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window));
         {
             ErrorTrap trap(d);
             if (!XGetWindowAttributes(d, window, &a) || trap.failed()) {
-                char id[32];
-                std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(window));
                 p_.report(std::string("there is no window ") + id + " to draw in");
                 return 1;
             }
+        }
+        if (const std::string why = why_not_drawn_in(a); !why.empty()) {
+            p_.report(std::string("cannot draw in the window ") + id + ": " + why);
+            return 1;
         }
         p_.form1().attach(window, a.visual, a.depth);
         watch_resource(window);

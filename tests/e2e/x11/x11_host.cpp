@@ -1,9 +1,11 @@
 // A stand-in for a screen-saver host in the end-to-end tests:
 //   x11_host WxH [--fill RRGGBB] [--left RRGGBB] [--screenshot RRGGBB] [--argb 1]
+//            [--input-only 1]
 // makes a plain window at 0,0 (white, or filled with the given colour, its
 // left half with the --left colour when given, so that a picture of it shows
 // whether it was put in its place; with
-// --argb in a 32-bit visual with alpha, as a compositing host may give),
+// --argb in a 32-bit visual with alpha, as a compositing host may give; with
+// --input-only a window that takes input only and has no pixels),
 // optionally with a picture of the "desktop" in the _SCREENSAVER_SCREENSHOT
 // property that a host puts there, prints the window's id, then follows
 // commands on stdin, one a line, answering each with "ok":
@@ -80,8 +82,10 @@ int main(int argc, char** argv) {
     long fill = 0xFFFFFF;
     long left = -1;
     bool argb = false;
+    bool input_only = false;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--argb") == 0) argb = true;
+        if (std::strcmp(argv[i], "--input-only") == 0) input_only = true;
         if (std::strcmp(argv[i], "--screenshot") == 0) screenshot = std::strtol(argv[i + 1], nullptr, 16);
         if (std::strcmp(argv[i], "--fill") == 0) fill = std::strtol(argv[i + 1], nullptr, 16);
         if (std::strcmp(argv[i], "--left") == 0) left = std::strtol(argv[i + 1], nullptr, 16);
@@ -94,7 +98,9 @@ int main(int argc, char** argv) {
     attrs.background_pixel = static_cast<unsigned long>(fill);  // a 24-bit TrueColor screen
     Window win = 0;
     XVisualInfo vi{};
-    if (argb && XMatchVisualInfo(d, screen, 32, TrueColor, &vi)) {
+    if (input_only) {
+        win = XCreateWindow(d, root, 0, 0, w, h, 0, 0, InputOnly, CopyFromParent, CWOverrideRedirect, &attrs);
+    } else if (argb && XMatchVisualInfo(d, screen, 32, TrueColor, &vi)) {
         attrs.background_pixel |= 0xFF000000ul;
         attrs.border_pixel = 0;
         attrs.colormap = XCreateColormap(d, root, vi.visual, AllocNone);
@@ -108,7 +114,7 @@ int main(int argc, char** argv) {
                             CWOverrideRedirect | CWBackPixel, &attrs);
     }
     XStoreName(d, win, "x11_host");
-    if (left >= 0) {
+    if (left >= 0 && !input_only) {
         // The two halves as the window's background, which the server paints.
         Pixmap bg = XCreatePixmap(d, win, w, h, static_cast<unsigned>(DefaultDepth(d, screen)));
         XGCValues v{};
