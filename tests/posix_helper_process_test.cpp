@@ -200,7 +200,7 @@ TEST_F(HelperProcessTest, StoppedAtItsTimeLimit) {
     ASSERT_NE(helper, nullptr) << why;
     const pid_t pid = helper->pid();
     EXPECT_EQ(poll(*helper, helper->started() + 9s, why), State::running);
-    EXPECT_EQ(process_state(pid) == 'S' || process_state(pid) == 'R', true);
+    EXPECT_FALSE(ended(pid)) << "still running: state " << process_state(pid);
     EXPECT_EQ(poll(*helper, helper->started() + 10s, why), State::failed);
     EXPECT_EQ(why, "it took longer than 10 seconds");
     EXPECT_EQ(process_state(pid), 0) << "not reaped";
