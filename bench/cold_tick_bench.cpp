@@ -4,7 +4,8 @@
 // translations out of the caches. Here an unrelated buffer is written through
 // between ticks, outside the timed part, so each tick starts on cold memory;
 // the same tick without the sweep runs beside it, so the gap between the two
-// is the cost of cold memory.
+// is the cost of cold memory. On a 3840 x 2160 display at scale 1 and 2 as
+// well.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,7 +28,7 @@ void sweep(std::vector<std::uint64_t>& buffer) {
 
 void BM_tick_cold(benchmark::State& state) {
     auto s = bench::make_scene(static_cast<std::int16_t>(state.range(0)), static_cast<std::int16_t>(state.range(1)),
-                               static_cast<std::int16_t>(state.range(2)));
+                               static_cast<std::int16_t>(state.range(2)), static_cast<std::int16_t>(state.range(4)));
     std::vector<std::uint64_t> buffer(static_cast<std::size_t>(state.range(3)) << 20 >> 3, 1);
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
@@ -43,8 +44,11 @@ void BM_tick_cold(benchmark::State& state) {
 
 void cases(benchmark::internal::Benchmark* b) {
     for (int kage : {0, 3})
-        for (int sweep_mb : {0, 64}) b->Args({1920, 1080, kage, sweep_mb});
-    b->ArgNames({"w", "h", "kage", "sweep_mb"});
+        for (int sweep_mb : {0, 64}) b->Args({1920, 1080, kage, sweep_mb, 1});
+    for (int scale : {1, 2})
+        for (int kage : {0, 3})
+            for (int sweep_mb : {0, 64}) b->Args({3840, 2160, kage, sweep_mb, scale});
+    b->ArgNames({"w", "h", "kage", "sweep_mb", "scale"});
     b->Unit(benchmark::kMicrosecond);
     b->UseManualTime();
     b->MinTime(0.2);

@@ -1,8 +1,9 @@
-// One tick of the scene (spawn + frame) on the incremental path and on the
+// One tick of the scene (spawn + frame, the host composing the changed
+// parts into its staging area) on the incremental path and on the
 // whole-buffer reference, side by side, at three screen sizes, with 15 bears
 // of the built-in art in kage_mode 0 and 3; the incremental tick at display
-// scale 2 beside scale 1 on a 3840 x 2160 display; and the floor: a plain
-// memcpy of exactly the bytes the incremental path changed.
+// scale 2 beside scale 1 on a 3840 x 2160 display; and the floor at each of
+// them: a plain memcpy of exactly the bytes the incremental path changed.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -51,18 +52,19 @@ void BM_tick_reference(benchmark::State& state) {
 }
 
 // The floor: the changed rectangles of 256 recorded incremental ticks,
-// copied row by row with memcpy between two screen-size buffers.
-void BM_floor_memcpy_changed(benchmark::State& state) {
-    auto s = make_scene(static_cast<std::int16_t>(state.range(0)), static_cast<std::int16_t>(state.range(1)),
-                        static_cast<std::int16_t>(state.range(2)));
+// copied row by row with memcpy between two screen-size buffers: what it
+// costs at the least to move the bytes a tick changes.
+void floor_memcpy_changed(benchmark::State& state, std::int16_t display_scale) {
+    const auto w = static_cast<std::int16_t>(state.range(0)), h = static_cast<std::int16_t>(state.range(1));
+    auto s = make_scene(w, h, static_cast<std::int16_t>(state.range(2)), display_scale);
     std::vector<std::vector<Rect>> ticks(256);
     for (auto& t : ticks) {
         spawn_bears(s->m, s->p);
         render_frame(s->m, s->p);
         t = {s->m.scene.changes.changed().begin(), s->m.scene.changes.changed().end()};
     }
-    Surface& dst = s->m.scene.scr_work;
-    const Surface& src = s->m.scene.scr_bkg;
+    Surface dst(w, h);
+    const Surface src = bench::patterned_desktop(w, h);
     std::size_t k = 0;
     std::int64_t bytes = 0;
     for (auto _ : state) {
@@ -75,6 +77,14 @@ void BM_floor_memcpy_changed(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["changed_bytes_per_tick"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+
+void BM_floor_memcpy_changed(benchmark::State& state) { floor_memcpy_changed(state, 1); }
+
+// The floor of the scaled tick: the bytes it changes, each scene pixel a
+// block of the display's.
+void BM_floor_memcpy_changed_scaled(benchmark::State& state) {
+    floor_memcpy_changed(state, static_cast<std::int16_t>(state.range(3)));
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -97,6 +107,7 @@ void scales(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_tick_incremental)->Apply(sizes);
 BENCHMARK(BM_tick_incremental_scaled)->Apply(scales);
 BENCHMARK(BM_floor_memcpy_changed)->Apply(sizes);
+BENCHMARK(BM_floor_memcpy_changed_scaled)->Apply(scales);
 BENCHMARK(BM_tick_reference)->Apply(sizes);
 
 }  // namespace

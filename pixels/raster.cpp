@@ -14,72 +14,69 @@
 namespace pomu {
 namespace {
 
-// The columns j (0 <= j < w) of a transfer whose pixels land inside both
-// surfaces. Forward: destination column dx + j. Mirrored: dx - j. Source
-// column sx + j either way.
+// The columns j (0 <= j < w) of a transfer whose pixels land inside the
+// destination's columns [x0, x1) and the source's [0, src_w). Forward:
+// destination column dx + j. Mirrored: dx - j. Source column sx + j either
+// way.
 struct Span {
     std::int32_t first = 0;
     std::int32_t end = 0;  // one past the last
 };
 
-Span clip_columns(std::int32_t dx, std::int32_t w, std::int32_t dst_w, std::int32_t sx, std::int32_t src_w,
-                  bool mirrored) {
+Span clip_columns(std::int32_t dx, std::int32_t w, std::int32_t x0, std::int32_t x1, std::int32_t sx,
+                  std::int32_t src_w, bool mirrored) {
     Span s;
     if (mirrored) {
-        s.first = std::max({0, dx - dst_w + 1, -sx});
-        s.end = std::min({w, dx + 1, src_w - sx});
+        s.first = std::max({0, dx - x1 + 1, -sx});
+        s.end = std::min({w, dx - x0 + 1, src_w - sx});
     } else {
-        s.first = std::max({0, -dx, -sx});
-        s.end = std::min({w, dst_w - dx, src_w - sx});
+        s.first = std::max({0, x0 - dx, -sx});
+        s.end = std::min({w, x1 - dx, src_w - sx});
     }
     if (s.end < s.first) s.end = s.first;
     return s;
 }
 
-Span clip_rows(std::int32_t dy, std::int32_t h, std::int32_t dst_h, std::int32_t sy, std::int32_t src_h) {
-    return clip_columns(dy, h, dst_h, sy, src_h, false);
+Span clip_columns(std::int32_t dx, std::int32_t w, const Rect& area, std::int32_t sx, std::int32_t src_w,
+                  bool mirrored) {
+    return clip_columns(dx, w, area.x, area.x + area.w, sx, src_w, mirrored);
+}
+
+Span clip_rows(std::int32_t dy, std::int32_t h, const Rect& area, std::int32_t sy, std::int32_t src_h) {
+    return clip_columns(dy, h, area.y, area.y + area.h, sy, src_h, false);
 }
 
 template <RasterOp Op>
-void blit_rows(Surface& dst, std::int32_t dx, std::int32_t dy, const Surface& src, std::int32_t sx,
-               std::int32_t sy, Span cols, Span rows) {
+void blit_rows(const PixelWindow& dst, std::int32_t dx, std::int32_t dy, const Surface& src, std::int32_t sx,
+               std::int32_t sy, Span cols, Span rows, bool mirrored) {
     const std::int32_t n = cols.end - cols.first;
     for (std::int32_t i = rows.first; i < rows.end; ++i) {
-        Pixel* __restrict d = dst.row(dy + i) + dx + cols.first;
         const Pixel* __restrict s = src.row(sy + i) + sx + cols.first;
-        if constexpr (Op == RasterOp::srccopy) {
-            std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof(Pixel));
+        if (!mirrored) {
+            Pixel* __restrict d = dst.at(dx + cols.first, dy + i);
+            if constexpr (Op == RasterOp::srccopy) {
+                std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof(Pixel));
+            } else {
+                for (std::int32_t j = 0; j < n; ++j) d[j] = apply_raster_op(Op, s[j], d[j]);
+            }
         } else {
-            for (std::int32_t j = 0; j < n; ++j) d[j] = apply_raster_op(Op, s[j], d[j]);
+            Pixel* __restrict d = dst.at(dx - cols.first, dy + i);
+            for (std::int32_t j = 0; j < n; ++j) d[-j] = apply_raster_op(Op, s[j], d[-j]);
         }
     }
 }
 
 template <RasterOp Op>
-void blit_rows_mirrored(Surface& dst, std::int32_t dx, std::int32_t dy, const Surface& src, std::int32_t sx,
-                        std::int32_t sy, Span cols, Span rows) {
-    const std::int32_t n = cols.end - cols.first;
-    for (std::int32_t i = rows.first; i < rows.end; ++i) {
-        Pixel* __restrict d = dst.row(dy + i) + dx - cols.first;
-        const Pixel* __restrict s = src.row(sy + i) + sx + cols.first;
-        for (std::int32_t j = 0; j < n; ++j) d[-j] = apply_raster_op(Op, s[j], d[-j]);
-    }
-}
-
-template <RasterOp Op>
-void blit_one_to_one(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+void blit_one_to_one(const PixelWindow& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
                      const Surface& src, std::int32_t sx, std::int32_t sy, bool mirrored) {
-    const Span cols = clip_columns(dx, w, dst.width(), sx, src.width(), mirrored);
-    const Span rows = clip_rows(dy, h, dst.height(), sy, src.height());
+    const Span cols = clip_columns(dx, w, dst.area, sx, src.width(), mirrored);
+    const Span rows = clip_rows(dy, h, dst.area, sy, src.height());
     if (cols.first >= cols.end || rows.first >= rows.end) return;
-    if (mirrored)
-        blit_rows_mirrored<Op>(dst, dx, dy, src, sx, sy, cols, rows);
-    else
-        blit_rows<Op>(dst, dx, dy, src, sx, sy, cols, rows);
+    blit_rows<Op>(dst, dx, dy, src, sx, sy, cols, rows, mirrored);
 }
 
-void blit_any(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, const Surface& src,
-              std::int32_t sx, std::int32_t sy, RasterOp op, bool mirrored) {
+void blit_any(const PixelWindow& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+              const Surface& src, std::int32_t sx, std::int32_t sy, RasterOp op, bool mirrored) {
     switch (op) {
         case RasterOp::srccopy: return blit_one_to_one<RasterOp::srccopy>(dst, dx, dy, w, h, src, sx, sy, mirrored);
         case RasterOp::srcerase: return blit_one_to_one<RasterOp::srcerase>(dst, dx, dy, w, h, src, sx, sy, mirrored);
@@ -114,6 +111,14 @@ inline void prefetch_line(const Pixel* p) {
 #endif
 }
 
+template <bool Write>
+inline void prefetch_row_ahead(const PixelWindow& s, std::int32_t y, std::int32_t x, std::int32_t w) {
+    const std::int32_t ahead = y + kRowsAhead;
+    if (ahead >= s.area.y + s.area.h || w <= 0) return;
+    const Pixel* p = s.at(x, ahead);
+    for (std::int32_t i = 0; i < w; i += kPixelsPerLine) prefetch_line<Write>(p + i);
+    prefetch_line<Write>(p + w - 1);
+}
 template <bool Write>
 inline void prefetch_row_ahead(const Surface& s, std::int32_t y, std::int32_t x, std::int32_t w) {
     const std::int32_t ahead = y + kRowsAhead;
@@ -165,13 +170,19 @@ Rect destination_rect(std::int32_t dx, std::int32_t dy, std::int32_t dw, std::in
 void blit(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, const Surface& src,
           std::int32_t sx, std::int32_t sy, RasterOp op) {
     if (w <= 0 || h <= 0) return;
-    blit_any(dst, dx, dy, w, h, src, sx, sy, op, false);
+    blit_any(window_of(dst), dx, dy, w, h, src, sx, sy, op, false);
 }
 
 void stretch_blit(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh,
                   const Surface& src, std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
                   RasterOp op) {
-    if (dw == 0 || dh == 0 || sw <= 0 || sh <= 0) return;
+    stretch_blit(window_of(dst), dx, dy, dw, dh, src, sx, sy, sw, sh, op);
+}
+
+void stretch_blit(const PixelWindow& dst, std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh,
+                  const Surface& src, std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
+                  RasterOp op) {
+    if (dw == 0 || dh == 0 || sw <= 0 || sh <= 0 || dst.area.empty()) return;
     const std::int32_t aw = std::abs(dw);
     const std::int32_t ah = std::abs(dh);
     if (aw == sw && ah == sh && dh > 0) {
@@ -180,17 +191,18 @@ void stretch_blit(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t d
     }
     // The general case, nearest pixel: destination step j takes source column
     // sx + j * sw / |dw|, and the same for rows.
+    const Rect& a = dst.area;
     for (std::int32_t i = 0; i < ah; ++i) {
         const std::int32_t ty = dh > 0 ? dy + i : dy - i;
         const std::int32_t fy = sy + static_cast<std::int32_t>(static_cast<std::int64_t>(i) * sh / ah);
-        if (ty < 0 || ty >= dst.height() || fy < 0 || fy >= src.height()) continue;
-        Pixel* d = dst.row(ty);
+        if (ty < a.y || ty >= a.y + a.h || fy < 0 || fy >= src.height()) continue;
         const Pixel* s = src.row(fy);
         for (std::int32_t j = 0; j < aw; ++j) {
             const std::int32_t tx = dw > 0 ? dx + j : dx - j;
             const std::int32_t fx = sx + static_cast<std::int32_t>(static_cast<std::int64_t>(j) * sw / aw);
-            if (tx < 0 || tx >= dst.width() || fx < 0 || fx >= src.width()) continue;
-            d[tx] = apply_raster_op(op, s[fx], d[tx]);
+            if (tx < a.x || tx >= a.x + a.w || fx < 0 || fx >= src.width()) continue;
+            Pixel* d = dst.at(tx, ty);
+            *d = apply_raster_op(op, s[fx], *d);
         }
     }
 }
@@ -200,8 +212,8 @@ void blit_sprite(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w,
     // Both sheets are read at the same place, so clip to the smaller of them.
     const std::int32_t src_w = std::min(mask.width(), colour.width());
     const std::int32_t src_h = std::min(mask.height(), colour.height());
-    const Span cols = clip_columns(dx, w, dst.width(), sx, src_w, mirrored);
-    const Span rows = clip_rows(dy, h, dst.height(), sy, src_h);
+    const Span cols = clip_columns(dx, w, bounds(dst), sx, src_w, mirrored);
+    const Span rows = clip_rows(dy, h, bounds(dst), sy, src_h);
     const std::int32_t n = cols.end - cols.first;
     if (n <= 0 || rows.first >= rows.end) return;
     for (std::int32_t i = rows.first; i < rows.end; ++i) {
@@ -219,8 +231,8 @@ void blit_sprite(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w,
 
 void blit_shadow(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
                  const Surface& mask, std::int32_t sx, std::int32_t sy, bool mirrored) {
-    const Span cols = clip_columns(dx, w, dst.width(), sx, mask.width(), mirrored);
-    const Span rows = clip_rows(dy, h, dst.height(), sy, mask.height());
+    const Span cols = clip_columns(dx, w, bounds(dst), sx, mask.width(), mirrored);
+    const Span rows = clip_rows(dy, h, bounds(dst), sy, mask.height());
     const std::int32_t n = cols.end - cols.first;
     if (n <= 0 || rows.first >= rows.end) return;
     for (std::int32_t i = rows.first; i < rows.end; ++i) {
@@ -238,35 +250,8 @@ void blit_shadow(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w,
 void blit_sprite_and_shadow(Surface& work, Surface& bkg, std::int32_t dx, std::int32_t dy, std::int32_t w,
                             std::int32_t h, const Surface& mask, const Surface& colour, std::int32_t sx,
                             std::int32_t sy, bool mirrored) {
-    if (work.width() != bkg.width() || work.height() != bkg.height() || mask.width() != colour.width() ||
-        mask.height() != colour.height()) {
-        blit_sprite(work, dx, dy, w, h, mask, colour, sx, sy, mirrored);
-        blit_shadow(bkg, dx, dy, w, h, mask, sx, sy, mirrored);
-        return;
-    }
-    const Span cols = clip_columns(dx, w, work.width(), sx, mask.width(), mirrored);
-    const Span rows = clip_rows(dy, h, work.height(), sy, mask.height());
-    const std::int32_t n = cols.end - cols.first;
-    if (n <= 0 || rows.first >= rows.end) return;
-    for (std::int32_t i = rows.first; i < rows.end; ++i) {
-        const Pixel* __restrict m = mask.row(sy + i) + sx + cols.first;
-        const Pixel* __restrict k = colour.row(sy + i) + sx + cols.first;
-        if (mirrored) {
-            Pixel* __restrict d = work.row(dy + i) + dx - cols.first;
-            Pixel* __restrict b = bkg.row(dy + i) + dx - cols.first;
-            for (std::int32_t j = 0; j < n; ++j) {
-                d[-j] = k[j] ^ (m[j] & ~d[-j]);
-                b[-j] &= m[j];
-            }
-        } else {
-            Pixel* __restrict d = work.row(dy + i) + dx + cols.first;
-            Pixel* __restrict b = bkg.row(dy + i) + dx + cols.first;
-            for (std::int32_t j = 0; j < n; ++j) {
-                d[j] = k[j] ^ (m[j] & ~d[j]);
-                b[j] &= m[j];
-            }
-        }
-    }
+    blit_sprite(work, dx, dy, w, h, mask, colour, sx, sy, mirrored);
+    blit_shadow(bkg, dx, dy, w, h, mask, sx, sy, mirrored);
 }
 
 namespace {
@@ -280,8 +265,8 @@ void blit_pair_scaled(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32
                       std::int32_t k) {
     const std::int32_t src_w = Sprite ? std::min(mask.width(), colour->width()) : mask.width();
     const std::int32_t src_h = Sprite ? std::min(mask.height(), colour->height()) : mask.height();
-    const Span cols = clip_columns(dx, w, dst.width(), sx_k, src_w * k, mirrored);
-    const Span rows = clip_rows(dy, h, dst.height(), sy_k, src_h * k);
+    const Span cols = clip_columns(dx, w, bounds(dst), sx_k, src_w * k, mirrored);
+    const Span rows = clip_rows(dy, h, bounds(dst), sy_k, src_h * k);
     if (cols.first >= cols.end || rows.first >= rows.end) return;
     const std::int32_t step = mirrored ? -1 : 1;
     for (std::int32_t i = rows.first; i < rows.end; ++i) {
@@ -353,48 +338,75 @@ bool all_black(const Surface& s, const Rect& r) {
     return true;
 }
 
-void SpriteRuns::build(const Surface& mask, const Surface& colour, std::int32_t cell_w) {
+void copy_into(const PixelWindow& dst, const Surface& src) {
+    const Rect& a = dst.area;
+    if (a.empty()) return;
+    const Rect inside = intersect(a, bounds(src));
+    const std::size_t row_bytes = static_cast<std::size_t>(a.w) * sizeof(Pixel);
+    for (std::int32_t y = a.y; y < a.y + a.h; ++y) {
+        Pixel* d = dst.at(a.x, y);
+        if (inside.empty() || y < inside.y || y >= inside.y + inside.h) {
+            std::memset(d, 0, row_bytes);
+            continue;
+        }
+        // The source's rows lie a screen apart; the next ones are asked for
+        // while this one is copied.
+        prefetch_row_ahead<false>(src, y, inside.x, inside.w);
+        if (inside.x > a.x) std::memset(d, 0, static_cast<std::size_t>(inside.x - a.x) * sizeof(Pixel));
+        std::memcpy(d + (inside.x - a.x), src.row(y) + inside.x, static_cast<std::size_t>(inside.w) * sizeof(Pixel));
+        const std::int32_t right = (a.x + a.w) - (inside.x + inside.w);
+        if (right > 0) std::memset(d + (inside.x + inside.w - a.x), 0, static_cast<std::size_t>(right) * sizeof(Pixel));
+    }
+}
+
+void SpriteRuns::build(const Surface& mask, const Surface& colour, std::int32_t cell_w, std::int32_t scale) {
+    const std::int32_t k = std::max(1, scale);
     // Both sheets are read at the same place, so only their common part counts.
-    width_ = std::min(mask.width(), colour.width());
-    height_ = std::min(mask.height(), colour.height());
-    cell_w_ = std::max(1, cell_w);
+    const std::int32_t sheet_w = std::min(mask.width(), colour.width());
+    const std::int32_t sheet_h = std::min(mask.height(), colour.height());
+    scale_ = k;
+    width_ = sheet_w * k;
+    height_ = sheet_h * k;
+    cell_w_ = std::max(1, cell_w) * k;
     cells_ = (width_ + cell_w_ - 1) / cell_w_;
     runs_.clear();
     first_.clear();
     values_.clear();
     // How the sprite pair k XOR (m AND NOT d) acts on one pixel.
     enum class Kind { keep, value, mixed };
-    auto kind_of = [](Pixel m, Pixel k) {
-        if ((m & kColourBits) == 0) return Kind::value;                    // k, whatever d was
-        if ((m & kColourBits) == kColourBits && k == m) return Kind::keep;  // d as it was
+    auto kind_of = [](Pixel m, Pixel c) {
+        if ((m & kColourBits) == 0) return Kind::value;                    // c, whatever d was
+        if ((m & kColourBits) == kColourBits && c == m) return Kind::keep;  // d as it was
         return Kind::mixed;
     };
-    for (std::int32_t y = 0; y < height_; ++y) {
+    const std::int32_t cell_src = std::max(1, cell_w);
+    for (std::int32_t y = 0; y < sheet_h; ++y) {
         const Pixel* m = mask.row(y);
-        const Pixel* k = colour.row(y);
+        const Pixel* c = colour.row(y);
         for (std::int32_t cell = 0; cell < cells_; ++cell) {
             first_.push_back(static_cast<std::uint32_t>(runs_.size()));
-            const std::int32_t cell_end = std::min(width_, (cell + 1) * cell_w_);
-            std::int32_t x = cell * cell_w_;
+            const std::int32_t cell_end = std::min(sheet_w, (cell + 1) * cell_src);
+            std::int32_t x = cell * cell_src;
             while (x < cell_end) {
-                const Kind kind = kind_of(m[x], k[x]);
+                const Kind kind = kind_of(m[x], c[x]);
                 std::int32_t end = x + 1;
-                while (end < cell_end && kind_of(m[end], k[end]) == kind) ++end;
+                while (end < cell_end && kind_of(m[end], c[end]) == kind) ++end;
                 if (kind != Kind::keep) {
                     Run r;
-                    r.begin = x;
-                    r.end = end;
+                    r.begin = x * k;
+                    r.end = end * k;
                     r.at = static_cast<std::uint32_t>(values_.size());
                     r.mixed = kind == Kind::mixed;
-                    for (std::int32_t c = x; c < end; ++c) {
-                        // With d's top byte 0, m AND NOT d keeps only m's top byte where m's colour bits are 0.
-                        if (r.mixed) {
-                            values_.push_back(m[c]);
-                            values_.push_back(k[c]);
-                        } else {
-                            values_.push_back(k[c] ^ (m[c] & ~kColourBits));
+                    for (std::int32_t col = x; col < end; ++col)
+                        for (std::int32_t t = 0; t < k; ++t) {
+                            // With d's top byte 0, m AND NOT d keeps only m's top byte where m's colour bits are 0.
+                            if (r.mixed) {
+                                values_.push_back(m[col]);
+                                values_.push_back(c[col]);
+                            } else {
+                                values_.push_back(c[col] ^ (m[col] & ~kColourBits));
+                            }
                         }
-                    }
                     runs_.push_back(r);
                 }
                 x = end;
@@ -405,37 +417,40 @@ void SpriteRuns::build(const Surface& mask, const Surface& colour, std::int32_t 
 }
 
 template <bool Sprite, bool Shadow>
-void SpriteRuns::put(Surface* work, Surface* bkg, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
-                     std::int32_t sx, std::int32_t sy, bool mirrored) const {
-    // With both, the two surfaces have the same size.
-    const Surface& target = Sprite ? *work : *bkg;
-    const Span cols = clip_columns(dx, w, target.width(), sx, width_, mirrored);
-    const Span rows = clip_rows(dy, h, target.height(), sy, height_);
+void SpriteRuns::put(const PixelWindow* work, const PixelWindow* bkg, std::int32_t dx, std::int32_t dy,
+                     std::int32_t w, std::int32_t h, std::int32_t sx, std::int32_t sy, bool mirrored) const {
+    if (scale_ <= 0) return;
+    // With both, the two windows have the same area.
+    const PixelWindow& target = Sprite ? *work : *bkg;
+    const Span cols = clip_columns(dx, w, target.area, sx, width_, mirrored);
+    const Span rows = clip_rows(dy, h, target.area, sy, height_);
     if (cols.first >= cols.end || rows.first >= rows.end) return;
-    // The sheet columns read, [c0, c1).
+    // The sheet columns read, [c0, c1), and the destination columns of this
+    // stamp, as a rectangle's row.
     const std::int32_t c0 = sx + cols.first;
     const std::int32_t c1 = sx + cols.end;
+    const std::int32_t left = mirrored ? dx - (cols.end - 1) : dx + cols.first;
+    const std::int32_t wide = cols.end - cols.first;
+    const std::size_t first_cell = static_cast<std::size_t>(c0 / cell_w_);
     for (std::int32_t i = rows.first; i < rows.end; ++i) {
-        const std::int32_t row = sy + i;
-        Pixel* const d_row = Sprite ? work->row(dy + i) : nullptr;
-        Pixel* const b_row = Shadow ? bkg->row(dy + i) : nullptr;
-        // The destination columns of this stamp, as a rectangle's row.
-        const std::int32_t left = mirrored ? dx - (cols.end - 1) : dx + cols.first;
-        if constexpr (Sprite) prefetch_row_ahead<true>(*work, dy + i, left, cols.end - cols.first);
-        if constexpr (Shadow) prefetch_row_ahead<true>(*bkg, dy + i, left, cols.end - cols.first);
-        const std::uint32_t row_end = first_[static_cast<std::size_t>(row + 1) * static_cast<std::size_t>(cells_)];
-        for (std::uint32_t n = first_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cells_) +
-                                      static_cast<std::size_t>(c0 / cell_w_)];
-             n < row_end; ++n) {
+        const std::size_t row = static_cast<std::size_t>((sy + i) / scale_);
+        // Pointers to the stamp's leftmost column on this row: sheet column
+        // c lands on dx + (c - sx), or mirrored on dx - (c - sx).
+        Pixel* const d_row = Sprite ? work->at(left, dy + i) : nullptr;
+        Pixel* const b_row = Shadow ? bkg->at(left, dy + i) : nullptr;
+        if constexpr (Sprite) prefetch_row_ahead<true>(*work, dy + i, left, wide);
+        if constexpr (Shadow) prefetch_row_ahead<true>(*bkg, dy + i, left, wide);
+        const std::uint32_t row_end = first_[(row + 1) * static_cast<std::size_t>(cells_)];
+        for (std::uint32_t n = first_[row * static_cast<std::size_t>(cells_) + first_cell]; n < row_end; ++n) {
             const Run& r = runs_[n];
             if (r.begin >= c1) break;
             const std::int32_t a = std::max(r.begin, c0);
             const std::int32_t e = std::min(r.end, c1);
             if (a >= e) continue;
             const std::int32_t len = e - a;
-            // Forward, sheet column c lands on dx + (c - sx); mirrored on
-            // dx - (c - sx), so the run's last column comes first.
-            const std::int32_t to = mirrored ? dx - (e - 1 - sx) : dx + (a - sx);
+            // Where the run's first destination column lies from `left`:
+            // mirrored, the run's last column comes first.
+            const std::int32_t to = (mirrored ? dx - (e - 1 - sx) : dx + (a - sx)) - left;
             // The values of sheet columns a .. e - 1. Mirrored they are put
             // down from the last to the first, read backwards from one
             // stream, so the two directions share the cold memory they read.
@@ -447,13 +462,13 @@ void SpriteRuns::put(Surface* work, Surface* bkg, std::int32_t dx, std::int32_t 
                 } else if constexpr (Sprite) {
                     copy_reversed(d_row + to, v, len);
                 }
-                if constexpr (Shadow) std::fill_n(b_row + to, len, kBlack);
+                if constexpr (Shadow) std::memset(b_row + to, 0, static_cast<std::size_t>(len) * sizeof(Pixel));
             } else {
                 v += 2 * (a - r.begin);
                 for (std::int32_t j = 0; j < len; ++j) {
-                    const std::int32_t i = mirrored ? len - 1 - j : j;  // the value pair of this column
-                    if constexpr (Sprite) d_row[to + j] = v[2 * i + 1] ^ (v[2 * i] & ~d_row[to + j]);
-                    if constexpr (Shadow) b_row[to + j] &= v[2 * i];
+                    const std::int32_t q = mirrored ? len - 1 - j : j;  // the value pair of this column
+                    if constexpr (Sprite) d_row[to + j] = v[2 * q + 1] ^ (v[2 * q] & ~d_row[to + j]);
+                    if constexpr (Shadow) b_row[to + j] &= v[2 * q];
                 }
             }
         }
@@ -462,18 +477,30 @@ void SpriteRuns::put(Surface* work, Surface* bkg, std::int32_t dx, std::int32_t 
 
 void SpriteRuns::stamp(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
                        std::int32_t sx, std::int32_t sy, bool mirrored) const {
+    const PixelWindow win = window_of(dst);
+    put<true, false>(&win, nullptr, dx, dy, w, h, sx, sy, mirrored);
+}
+
+void SpriteRuns::stamp(const PixelWindow& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                       std::int32_t sx, std::int32_t sy, bool mirrored) const {
     put<true, false>(&dst, nullptr, dx, dy, w, h, sx, sy, mirrored);
+}
+
+void SpriteRuns::shadow(const PixelWindow& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                        std::int32_t sx, std::int32_t sy, bool mirrored) const {
+    put<false, true>(nullptr, &dst, dx, dy, w, h, sx, sy, mirrored);
 }
 
 void SpriteRuns::stamp_with_shadow(Surface& work, Surface& bkg, std::int32_t dx, std::int32_t dy, std::int32_t w,
                                    std::int32_t h, std::int32_t sx, std::int32_t sy, bool mirrored) const {
-    if (work.width() != bkg.width() || work.height() != bkg.height()) {
+    const PixelWindow a = window_of(work), b = window_of(bkg);
+    if (a.area != b.area) {
         // Each clipped to its own surface.
-        put<true, false>(&work, nullptr, dx, dy, w, h, sx, sy, mirrored);
-        put<false, true>(nullptr, &bkg, dx, dy, w, h, sx, sy, mirrored);
+        put<true, false>(&a, nullptr, dx, dy, w, h, sx, sy, mirrored);
+        put<false, true>(nullptr, &b, dx, dy, w, h, sx, sy, mirrored);
         return;
     }
-    put<true, true>(&work, &bkg, dx, dy, w, h, sx, sy, mirrored);
+    put<true, true>(&a, &b, dx, dy, w, h, sx, sy, mirrored);
 }
 
 }  // namespace pomu

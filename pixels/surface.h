@@ -51,10 +51,15 @@ public:
     Surface() = default;
     Surface(std::int32_t width, std::int32_t height) { resize(width, height); }
 
+    // A surface made much smaller (or empty) gives its memory back: a
+    // screen-size buffer that is no longer needed costs nothing.
     void resize(std::int32_t width, std::int32_t height) {
         width_ = width > 0 ? width : 0;
         height_ = height > 0 ? height : 0;
-        pixels_.assign(size(), kBlack);
+        if (pixels_.capacity() / 2 > size())
+            std::vector<Pixel>(size(), kBlack).swap(pixels_);
+        else
+            pixels_.assign(size(), kBlack);
     }
     void fill(Pixel p) { std::fill(pixels_.begin(), pixels_.end(), p); }
     void swap(Surface& o) noexcept {
@@ -108,6 +113,28 @@ Rect intersect(const Rect& a, const Rect& b);
 // The whole of a surface as a rectangle.
 inline Rect bounds(const Surface& s) { return {0, 0, s.width(), s.height()}; }
 
+// A writable part of a picture that need not be a surface: the picture's
+// pixels of `area` (in the picture's own coordinates) at `pixels`, row after
+// row `stride` pixels apart, such as the rectangle a host asks a picture to
+// compose into its own memory. The transfers that take one write only
+// inside `area`.
+struct PixelWindow {
+    Pixel* pixels = nullptr;  // the pixel at area's top-left corner
+    std::ptrdiff_t stride = 0;
+    Rect area;
+    // The pixel (x, y) of the picture, which lies inside area.
+    Pixel* at(std::int32_t x, std::int32_t y) const {
+        return pixels + static_cast<std::ptrdiff_t>(y - area.y) * stride + (x - area.x);
+    }
+    // The same pixels, written only inside `clip` (and area).
+    PixelWindow clipped(const Rect& clip) const {
+        const Rect r = intersect(area, clip);
+        return r.empty() ? PixelWindow{} : PixelWindow{at(r.x, r.y), stride, r};
+    }
+};
+// The whole of a surface as a window.
+inline PixelWindow window_of(Surface& s) { return {s.data(), s.width(), bounds(s)}; }
+
 // A block transfer without stretching: w x h pixels from (sx, sy) of src onto
 // (dx, dy) of dst. Pixels that fall outside either surface are skipped.
 void blit(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
@@ -121,6 +148,10 @@ void blit(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::i
 // x - 84 to x, the same 85 columns a bear's anchor ends). A negative height
 // mirrors about row dy the same way. Clipped to both surfaces.
 void stretch_blit(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh,
+                  const Surface& src, std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
+                  RasterOp op);
+// The same into a window: clipped to its area and to the source.
+void stretch_blit(const PixelWindow& dst, std::int32_t dx, std::int32_t dy, std::int32_t dw, std::int32_t dh,
                   const Surface& src, std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
                   RasterOp op);
 
@@ -171,6 +202,10 @@ void fill_rect(Surface& dst, const Rect& r, Pixel p);
 // Whether every pixel of r (already inside the surface) is black.
 bool all_black(const Surface& s, const Rect& r);
 
+// The window's pixels from the same place of src; where src has none
+// (outside it, or src empty), black.
+void copy_into(const PixelWindow& dst, const Surface& src);
+
 // The sprite pair of a mask and a colour sheet, prepared for stamping: each
 // row of each cell as runs of the columns the pair changes, in sheet column
 // order, a run never crossing a cell's edge. Where the mask is black the pair
@@ -181,43 +216,60 @@ bool all_black(const Surface& s, const Rect& r);
 // A mirrored stamp reads a run's values from the back, so both directions
 // read one copy of them. A stamp thus reads one stream of the pixels it puts
 // down and nothing of the surround.
+//
+// Prepared at scale k, the runs are those of the sheets enlarged k times,
+// each sheet pixel a block of k x k: a run's values are written out k times
+// as wide, and each sheet row stands for k rows. A stamp at scale k is then
+// as cheap a pixel as one at scale 1.
 class SpriteRuns {
 public:
-    // Prepares the pair; the two sheets must have the same size. Allocates
-    // only when the sheets need more room than the last ones did.
-    void build(const Surface& mask, const Surface& colour, std::int32_t cell_w);
+    // Prepares the pair at scale `scale` (at least 1); the two sheets must
+    // have the same size. Allocates only when the sheets need more room
+    // than the last ones did.
+    void build(const Surface& mask, const Surface& colour, std::int32_t cell_w, std::int32_t scale = 1);
 
-    // Exactly blit_sprite(dst, dx, dy, w, h, mask, colour, sx, sy, mirrored)
-    // with the sheets it was built from (every pixel's top byte being 0, as
-    // the surfaces keep it).
+    // Exactly blit_sprite_scaled(dst, dx, dy, w, h, mask, colour, sx, sy,
+    // mirrored, scale) with the sheets it was built from (every pixel's top
+    // byte being 0, as the surfaces keep it); sx and sy are columns and rows
+    // of the enlarged sheets. At scale 1 that is blit_sprite.
     void stamp(Surface& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, std::int32_t sx,
                std::int32_t sy, bool mirrored) const;
+    void stamp(const PixelWindow& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+               std::int32_t sx, std::int32_t sy, bool mirrored) const;
+    // The shadow pair alone, exactly blit_shadow_scaled with those sheets.
+    void shadow(const PixelWindow& dst, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                std::int32_t sx, std::int32_t sy, bool mirrored) const;
     // Exactly blit_sprite_and_shadow(work, bkg, ...) with those sheets: the
-    // sprite into work, the silhouette black into bkg (same size as work).
+    // sprite into work, the silhouette black into bkg, each clipped to its
+    // own surface.
     void stamp_with_shadow(Surface& work, Surface& bkg, std::int32_t dx, std::int32_t dy, std::int32_t w,
                            std::int32_t h, std::int32_t sx, std::int32_t sy, bool mirrored) const;
 
+    // The enlarged sheets' size, and the scale they were prepared at (0
+    // before the first build).
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }
+    std::int32_t scale() const { return scale_; }
 
 private:
     struct Run {
-        std::int32_t begin = 0;  // first sheet column
+        std::int32_t begin = 0;  // first column of the enlarged sheet
         std::int32_t end = 0;    // one past the last
         std::uint32_t at = 0;    // where its values start in values_
         bool mixed = false;      // values are mask, colour pairs
     };
     template <bool Sprite, bool Shadow>
-    void put(Surface* work, Surface* bkg, std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
-             std::int32_t sx, std::int32_t sy, bool mirrored) const;
+    void put(const PixelWindow* work, const PixelWindow* bkg, std::int32_t dx, std::int32_t dy, std::int32_t w,
+             std::int32_t h, std::int32_t sx, std::int32_t sy, bool mirrored) const;
 
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
-    std::int32_t cell_w_ = 1;
+    std::int32_t scale_ = 0;
+    std::int32_t cell_w_ = 1;  // enlarged
     std::int32_t cells_ = 0;
     std::vector<Run> runs_;
-    // The first run of each cell of each row: index row * cells_ + cell, and
-    // one more entry, the end of the last row.
+    // The first run of each cell of each sheet row: index row * cells_ +
+    // cell, and one more entry, the end of the last row.
     std::vector<std::uint32_t> first_;
     std::vector<Pixel> values_;  // each run's values, left to right
 };

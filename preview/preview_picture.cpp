@@ -5,6 +5,7 @@
 
 #include "assets/pictures.h"
 #include "seam/host.h"
+#include "state/display_scale.h"
 
 namespace pomu {
 namespace {
@@ -18,9 +19,11 @@ constexpr std::int32_t kTrailLefts[] = {-35, -25, -15, -5, 5, 15, 25};
 constexpr std::int32_t kSingleShadowLeft = -15;
 
 // One transfer of frame 2's cell at (left, kTop), each sheet pixel a k x k
-// block (a plain block transfer at k = 1).
+// block (a plain block transfer at k = 1), where whole blocks cover the
+// picture: the fewer than k columns and rows left over show the background.
 void stamp_cell(Surface& dst, std::int32_t left, const Surface& sheet, RasterOp op, std::int32_t k) {
-    stretch_blit(dst, left * k, kTop * k, kCell * k, kCell * k, sheet, kStrideFrameColumn, 0, kCell, kCell, op);
+    const PixelWindow blocks = window_of(dst).clipped(whole_blocks(dst.width(), dst.height(), k));
+    stretch_blit(blocks, left * k, kTop * k, kCell * k, kCell * k, sheet, kStrideFrameColumn, 0, kCell, kCell, op);
 }
 
 // The shadow pair: the mask cell with srcerase, then again with srcinvert.

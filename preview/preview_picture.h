@@ -24,7 +24,8 @@ class Host;
 // At a display scale k above 1 the picture is the one of a preview k times
 // smaller, shown k times larger: every place above times k, each sheet pixel
 // a k x k block, while the desktop keeps its own resolution (mode 3 shows it
-// from its column 170 k).
+// from its column 170 k); the fewer than k columns and rows the division
+// leaves over at the right and the bottom show the background alone.
 void compose_preview(Scene& scene, std::int16_t kage_mode, std::int32_t width_px, std::int32_t height_px,
                      Host& host, std::int32_t display_scale = 1);
 

@@ -17,11 +17,12 @@ namespace {
 
 std::int32_t side(std::int32_t v) { return std::clamp(v, std::int32_t{1}, kMaxDrawingSide); }
 
-void size_buffers(Module1& m, Host& host, std::int32_t w, std::int32_t h) {
+// The drawing area and the framebuffer take the size. The background is
+// made by the capture, where the mode asks for one: over black there is
+// none.
+void size_picture(Module1& m, Host& host, std::int32_t w, std::int32_t h) {
     set_drawing_area(m, w, h);
     host.framebuffer_resize(m.area.display_w, m.area.display_h);
-    m.scene.scr_work.resize(m.area.display_w, m.area.display_h);
-    m.scene.scr_bkg.resize(m.area.display_w, m.area.display_h);
 }
 
 // Counts the frame just presented and the time the tick took and, once a
@@ -52,15 +53,17 @@ void draw_frame_rate(Module1& m, Host& host) {
     }
     if (f.tenths < 0) return;
     const std::string text = frame_rate_text(f.tenths, f.load_tenths);
-    Surface& work = m.scene.scr_work;
+    const Rect& picture = m.scene.picture;
     const std::int32_t k = display_scale(m.area);
-    const Rect box = intersect(frame_rate_box(text, work.height(), k), bounds(work));
+    const Rect box = intersect(frame_rate_box(text, picture.h, k), picture);
     if (box.empty()) return;
-    draw_frame_rate_text(text, work.height(), k, box, work.row(box.y) + box.x, work.width());
-    // Drawn between ticks: the next tick puts the background back there
-    // before the text is written again.
-    m.scene.changes.note(box);
-    host.framebuffer_present(m.scene.work_frame, std::span<const Rect>(&box, 1));
+    // The letters white on black in the overlay, which shows them over the
+    // picture until the next tick; that tick presents the part again
+    // before the text is written anew.
+    Surface& letters = m.scene.overlay;
+    letters.resize(box.w, box.h);
+    draw_frame_rate_text(text, picture.h, k, box, letters.data(), letters.width());
+    show_overlay(m, host, box.x, box.y);
 }
 
 }  // namespace
@@ -81,7 +84,7 @@ bool hack_wakes_on(const Module1& m, WakeInput input) {
 
 void hack_start(Module1& m, Host& host, std::int32_t width, std::int32_t height) {
     if (m.scene.pat0.width() == 0 || m.scene.pat13.width() == 0) load_sheets(m.scene);
-    size_buffers(m, host, side(width), side(height));
+    size_picture(m, host, side(width), side(height));
     init_scene(m, host);
 }
 
@@ -96,15 +99,25 @@ void hack_resize(Module1& m, Host& host, std::int32_t width, std::int32_t height
     const std::int32_t w = side(width);
     const std::int32_t h = side(height);
     if (w == m.area.display_w && h == m.area.display_h) return;
-    size_buffers(m, host, w, h);
-    if (hack_wants_desktop(m)) host.capture_desktop(m.scene.scr_bkg, 0, 0);
-    m.scene.changes.invalidate_all();
+    Scene& s = m.scene;
+    Surface before = std::move(s.scr_bkg);
+    size_picture(m, host, w, h);
+    s.scr_bkg.resize(0, 0);
+    if (hack_wants_desktop(m)) {
+        // The desktop where the picture grew; where the old one lay, the old
+        // background, shadows and all (the desktop under a window of the
+        // program's own can no longer be read there).
+        s.scr_bkg.resize(m.area.display_w, m.area.display_h);
+        host.capture_desktop(s.scr_bkg, 0, 0);
+        blit(s.scr_bkg, 0, 0, before.width(), before.height(), before, 0, 0, RasterOp::srccopy);
+        release_black_background(s);
+    }
+    s.changes.invalidate_all();
 }
 
 void hack_desktop_arrived(Module1& m, Host& host) {
     if (!hack_wants_desktop(m)) return;
-    host.capture_desktop(m.scene.scr_bkg, 0, 0);
-    m.scene.changes.invalidate_all();
+    take_desktop(m, host, 0, 0);
 }
 
 }  // namespace pomu

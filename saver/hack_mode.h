@@ -40,9 +40,9 @@ bool hack_wakes_on(const Module1& m, WakeInput input);
 
 // Starts the scene in a drawing area of width x height pixels (divided by
 // display_scale for the scene's own area): the zone and the fall threshold
-// follow from the size, the sheets are decoded if they are not yet, both
-// buffers take the size (black), and init_scene captures the
-// desktop (kage_mode 1 to 3), spawns every bear and presents the first
+// follow from the size, the sheets are decoded if they are not yet, the
+// framebuffer takes the size, and init_scene takes the desktop as the
+// background (kage_mode 1 to 3), spawns every bear and presents the first
 // picture. Sizes are kept to 1 .. kMaxDrawingSide.
 void hack_start(Module1& m, Host& host, std::int32_t width, std::int32_t height);
 
@@ -56,9 +56,10 @@ void hack_tick(Module1& m, Host& host);
 
 // The drawing area changed size. The bears walk on where they are (those
 // whose lane now lies below the picture walk out of sight and come back in a
-// lane of the new size); the zone follows the new width; the background is
-// taken again at the new size (shadows stamped so far are lost) and the next
-// tick presents a whole picture. Nothing happens when the size is unchanged.
+// lane of the new size); the zone follows the new width; the background
+// keeps what it held where the old picture lay (shadows stamped so far
+// included) and takes the desktop where the picture grew, and the next tick
+// presents a whole picture. Nothing happens when the size is unchanged.
 void hack_resize(Module1& m, Host& host, std::int32_t width, std::int32_t height);
 
 // The platform's picture of the desktop came after the start (a helper of the

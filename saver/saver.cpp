@@ -169,14 +169,14 @@ void start_saver(Module1& m, Platform& platform) {
 
     platform.form1_move(left_twips + a.win_left, top_twips + a.win_top, width_twips, height_twips);
 
-    // Both buffers take the display's size under the drawing area, black:
-    // the desktop keeps its own resolution whatever the scale. scr_work is
-    // the picture Form1 shows.
+    // The picture Form1 shows takes the display's size under the drawing
+    // area, black; so does the background, when init_scene takes the
+    // desktop into it: the desktop keeps its own resolution whatever the
+    // scale.
     const std::int16_t buffer_w = saturate_int16(a.display_w);
     const std::int16_t buffer_h = saturate_int16(a.display_h);
     platform.framebuffer_resize(buffer_w, buffer_h);
-    s.scr_work.resize(buffer_w, buffer_h);
-    s.scr_bkg.resize(buffer_w, buffer_h);
+    s.scr_bkg.resize(0, 0);
 
     platform.form1_set_pointer(Form1Pointer::custom_invisible);
 
@@ -232,12 +232,14 @@ void Form_DisplayChange(Module1& m, Platform& platform) {
     Surface old_bkg = std::move(s.scr_bkg);
     const std::int16_t buffer_w = saturate_int16(a.display_w);
     const std::int16_t buffer_h = saturate_int16(a.display_h);
-    s.scr_bkg.resize(buffer_w, buffer_h);
+    s.scr_bkg.resize(0, 0);
     const std::int16_t kage = m.options.kage_mode;
     if (kage >= 1 && kage <= 3) {
+        s.scr_bkg.resize(buffer_w, buffer_h);
         platform.capture_desktop(s.scr_bkg, a.screen_left, a.screen_top);
         blit(s.scr_bkg, before.left - a.screen_left, before.top - a.screen_top, old_bkg.width(), old_bkg.height(),
              old_bkg, 0, 0, RasterOp::srccopy);
+        release_black_background(s);
     }
 
     // Form1 over the new area, its picture the new size.
@@ -246,7 +248,6 @@ void Form_DisplayChange(Module1& m, Platform& platform) {
                         a.screen_top * screen.twips_per_pixel_y + a.win_top, a.display_w * screen.twips_per_pixel_x,
                         a.display_h * screen.twips_per_pixel_y);
     platform.framebuffer_resize(buffer_w, buffer_h);
-    s.scr_work.resize(buffer_w, buffer_h);
 
     // The bears start afresh in the lanes of the new area, and the whole
     // picture is shown at once.

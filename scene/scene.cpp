@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <tuple>
 
 #include "assets/pictures.h"
@@ -46,19 +47,17 @@ std::int16_t walk_frame(std::int16_t step) {
 // A cell's side, as the 16-bit size the draw calls take.
 constexpr std::int16_t kCell = static_cast<std::int16_t>(assets::kFrameSize);
 
-// The display pixels of the drawing area from (0, 0): scr_w x scr_h at the
-// display scale k, and the fewer than k columns and rows the division of the
-// display's size left over, so that they show the background too. With
-// k = 1 exactly scr_w x scr_h.
-Rect display_area(const DrawingArea& a) {
-    const std::int32_t k = display_scale(a);
-    return {0, 0, a.scr_w * k + (k - 1), a.scr_h * k + (k - 1)};
-}
+// Stamps a tick can hold without allocating: one a slot, and room for what
+// is drawn between two ticks.
+constexpr std::size_t kStampRoom = 64;
 
-// The region that the whole-background copy of each tick covers: the
-// drawing area, clipped to both buffers.
-Rect copy_region(const Module1& m) {
-    return intersect(intersect(display_area(m.area), bounds(m.scene.scr_bkg)), bounds(m.scene.scr_work));
+// The picture's size and the part the bears may cover, from the drawing
+// area: the display's pixels under it, and whole blocks of the scale.
+void take_picture_size(Module1& m) {
+    Scene& s = m.scene;
+    const DrawingArea& a = m.area;
+    s.picture = {0, 0, std::max(a.display_w, 0), std::max(a.display_h, 0)};
+    s.scene_area = whole_blocks(a.display_w, a.display_h, display_scale(a));
 }
 
 // The display column on which a picture's source column 0 lands for a bear
@@ -77,112 +76,16 @@ bool draws_shadow(Module1& m, Host& host) {
     return (kage == 2 && std::floor(r * 50) == 0) || kage == 3;
 }
 
-// The rectangle of scr_work a stamp covers.
-Rect stamp_rect(const Stamp& q) { return destination_rect(q.x, q.y, q.mirrored ? -q.w : q.w, q.h); }
+StampSources sources_of(const Scene& s) { return {s.sprites, s.pat0, s.pat13, s.overlay}; }
 
-// The display rows y0 .. y1 - 1 of a stamp: the sprite pair into scr_work,
-// then the shadow pair into scr_bkg where it has one, each sheet pixel a
-// k x k block. Within a tick at scale 1 the sheets' prepared runs are
-// stamped (they were prepared when the tick began); a stamp from elsewhere,
-// where the sheets may just have been replaced, reads the sheets themselves.
-void put_down_rows(Scene& s, const Stamp& q, std::int32_t y0, std::int32_t y1, std::int32_t k, bool in_tick) {
-    const std::int32_t a = std::max(q.y, y0), b = std::min(q.y + q.h, y1);
-    if (a >= b || q.w <= 0) return;
-    if (k > 1) {
-        const std::int32_t sx_k = q.sheet_x * k, sy_k = q.sheet_y * k + (a - q.y);
-        blit_sprite_scaled(s.scr_work, q.x, a, q.w, b - a, s.pat0, s.pat13, sx_k, sy_k, q.mirrored, k);
-        // A shadow on black changes nothing.
-        if (q.shadow && !(in_tick && s.bkg_black))
-            blit_shadow_scaled(s.scr_bkg, q.x, a, q.w, b - a, s.pat0, sx_k, sy_k, q.mirrored, k);
-        return;
-    }
-    const std::int32_t sy = q.sheet_y + (a - q.y);
-    if (in_tick) {
-        // A shadow on black changes nothing.
-        if (q.shadow && !s.bkg_black)
-            s.sprites.stamp_with_shadow(s.scr_work, s.scr_bkg, q.x, a, q.w, b - a, q.sheet_x, sy, q.mirrored);
-        else
-            s.sprites.stamp(s.scr_work, q.x, a, q.w, b - a, q.sheet_x, sy, q.mirrored);
-        return;
-    }
-    if (q.shadow)
-        blit_sprite_and_shadow(s.scr_work, s.scr_bkg, q.x, a, q.w, b - a, s.pat0, s.pat13, q.sheet_x, sy, q.mirrored);
-    else
-        blit_sprite(s.scr_work, q.x, a, q.w, b - a, s.pat0, s.pat13, q.sheet_x, sy, q.mirrored);
-}
-
-// draw_bear and draw_bear_mirrored. A bear walking left is drawn mirrored
-// about x: source column 0 lands on column x and the picture covers columns
-// x - 84 to x. At display scale k every scene pixel is a k x k block of the
-// buffers, so the picture lands on the blocks of those columns.
-void draw_one(Module1& m, Host& host, std::int16_t index, std::int16_t frame, std::int16_t width,
-              std::int16_t height, bool mirrored) {
-    if (index < 0 || index >= static_cast<std::int16_t>(m.bears.size())) return;
-    Scene& s = m.scene;
-    const BearState& b = m.bears[static_cast<std::size_t>(index)];
-    const std::int32_t k = display_scale(m.area);
-    const std::int32_t sx = saturate_int16(frame * width);  // a 16-bit product, as the cell's left column
-
-    if (width != kCell || height != kCell) {
-        // Stretched: the sprite pair (the mask with srcerase, then the
-        // colour with srcinvert) and the shadow pair (the mask twice) as
-        // block transfers of their own, put down at once.
-        const std::int32_t x = display_column(b.x, mirrored, k), y = b.y * k;
-        const std::int32_t dw = (mirrored ? -static_cast<std::int32_t>(width) : width) * k;
-        const std::int32_t dh = height * k;
-        stretch_blit(s.scr_work, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
-        stretch_blit(s.scr_work, x, y, dw, dh, s.pat13, sx, 0, kCell, kCell, RasterOp::srcinvert);
-        if (draws_shadow(m, host)) {
-            stretch_blit(s.scr_bkg, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
-            stretch_blit(s.scr_bkg, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcinvert);
-        }
-        s.changes.note(destination_rect(x, y, dw, dh));
-        return;
-    }
-
-    // Within a tick only the figure's part of the cell is stamped (the
-    // extents were found from the sheets when the tick began); a call from
-    // elsewhere, where the sheets may just have been replaced, stamps the
-    // whole cell. Source column e.x lands on b.x + e.x, or, mirrored, on
-    // b.x - e.x.
-    StampQueue& queue = s.queue;
-    const Rect e = queue.open && frame >= 0 && frame < static_cast<std::int16_t>(s.frame_extent.size())
-                       ? s.frame_extent[static_cast<std::size_t>(frame)]
-                       : Rect{0, 0, kCell, kCell};
-    Stamp q;
-    q.x = display_column(mirrored ? b.x - e.x : b.x + e.x, mirrored, k);
-    q.y = (b.y + e.y) * k;
-    q.w = e.w * k;
-    q.h = e.h * k;
-    q.sheet_x = sx + e.x;
-    q.sheet_y = e.y;
-    q.mirrored = mirrored;
-    q.shadow = draws_shadow(m, host);
-    if (!e.empty()) s.changes.note(stamp_rect(q));
-    if (!queue.open) {
-        put_down_rows(s, q, q.y, q.y + q.h, k, false);
-        return;
-    }
-    // A bear draws once a turn and the queue holds a stamp for every slot.
-    static_assert(std::tuple_size_v<decltype(StampQueue::stamps)> == std::tuple_size_v<BearTable>);
-    if (queue.count < queue.stamps.size()) queue.stamps[queue.count++] = q;
-}
-
-// The same bear the plain way, the oracle of the tests: the whole cell, each
-// pair as two separate block transfers, stretched k times at display scale k.
-void draw_plain(Module1& m, Host& host, std::int16_t index, std::int16_t frame, bool mirrored) {
-    Scene& s = m.scene;
-    const BearState& b = m.bears[static_cast<std::size_t>(index)];
-    const std::int32_t k = display_scale(m.area);
-    const std::int32_t sx = saturate_int16(frame * kCell);
-    const std::int32_t x = display_column(b.x, mirrored, k), y = b.y * k;
-    const std::int32_t dw = (mirrored ? -kCell : kCell) * k, dh = kCell * k;
-    stretch_blit(s.scr_work, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
-    stretch_blit(s.scr_work, x, y, dw, dh, s.pat13, sx, 0, kCell, kCell, RasterOp::srcinvert);
-    if (draws_shadow(m, host)) {
-        stretch_blit(s.scr_bkg, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
-        stretch_blit(s.scr_bkg, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcinvert);
-    }
+// The shadows of the stamps from `first` on, into scr_bkg where the bears
+// may land. Over black there is no buffer, and nothing to blacken.
+void stamp_shadows(Scene& s, std::size_t first) {
+    if (s.scr_bkg.width() == 0 || s.scr_bkg.height() == 0) return;
+    const PixelWindow bkg = window_of(s.scr_bkg).clipped(s.scene_area);
+    const StampSources sources = sources_of(s);
+    for (std::size_t i = first; i < s.stamps.size(); ++i)
+        if (s.stamps[i].shadow) put_shadow(bkg, s.stamps[i], sources);
 }
 
 // The smallest rectangle of each cell outside which both sheets are white.
@@ -208,45 +111,98 @@ void find_frame_extents(Scene& s) {
     }
 }
 
-// Rows handled together: every pass over a band (the restore, then each
-// stamp in slot order) finds the band's rows still in the caches and their
-// pages still in the TLB, instead of walking all the bears' rows once a pass.
-constexpr std::int32_t kBandRows = 16;
+// The sheets as the stamps read them: each frame's extent, and the runs
+// enlarged to scale k.
+void prepare_sheets(Scene& s, std::int32_t k) {
+    find_frame_extents(s);
+    s.sprites.build(s.pat0, s.pat13, kCell, k);
+    if (s.stamps.capacity() < kStampRoom) s.stamps.reserve(kStampRoom);
+}
 
-// Restores `restore` (rectangles inside both buffers) from scr_bkg, or fills
-// them black when it is all black, and puts down the queued stamps, band by
-// band, emptying the queue. Within a band the order is the plain one: the
-// restore first, then the stamps in slot order, each sprite before its
-// shadow. Stamps only read and write their own
-// pixels, so doing one band fully before the next gives exactly the plain
-// result.
-void put_down_queue(Scene& s, std::span<const Rect> restore, std::int32_t k) {
-    const std::span<const Stamp> stamps(s.queue.stamps.data(), s.queue.count);
-    std::int32_t top = 0, bottom = 0;
-    bool any = false;
-    auto extend = [&](std::int32_t y0, std::int32_t y1) {
-        if (y1 <= y0) return;
-        top = any ? std::min(top, y0) : y0;
-        bottom = any ? std::max(bottom, y1) : y1;
-        any = true;
-    };
-    for (const Rect& r : restore) extend(r.y, r.y + r.h);
-    for (const Stamp& q : stamps) extend(q.y, q.y + q.h);
-    top = std::max(top, 0);
-    bottom = std::min(bottom, std::max(s.scr_work.height(), s.scr_bkg.height()));
-    for (std::int32_t y0 = top; y0 < bottom; y0 += kBandRows) {
-        const std::int32_t y1 = y0 + kBandRows;
-        for (const Rect& r : restore) {
-            const std::int32_t a = std::max(r.y, y0), b = std::min(r.y + r.h, y1);
-            if (a >= b) continue;
-            if (s.bkg_black)
-                fill_rect(s.scr_work, Rect{r.x, a, r.w, b - a}, kBlack);
-            else
-                copy_rect(s.scr_work, s.scr_bkg, Rect{r.x, a, r.w, b - a});
-        }
-        for (const Stamp& q : stamps) put_down_rows(s, q, y0, y1, k, true);
+// Adds a stamp to the picture: the tracker notes where it lands, and one
+// drawn between two ticks stamps its shadow at once (a tick's own shadows
+// follow its last stamp).
+void add_stamp(Scene& s, const Stamp& q) {
+    const Rect r = intersect(stamp_rect(q), q.kind == Stamp::Kind::overlay ? s.picture : s.scene_area);
+    if (!r.empty()) s.changes.note(r);
+    s.stamps.push_back(q);
+    if (!s.in_tick) stamp_shadows(s, s.stamps.size() - 1);
+}
+
+// draw_bear and draw_bear_mirrored. A bear walking left is drawn mirrored
+// about x: source column 0 lands on column x and the picture covers columns
+// x - 84 to x. At display scale k every scene pixel is a k x k block of the
+// picture, so the picture lands on the blocks of those columns.
+void draw_one(Module1& m, Host& host, std::int16_t index, std::int16_t frame, std::int16_t width,
+              std::int16_t height, bool mirrored) {
+    if (index < 0 || index >= static_cast<std::int16_t>(m.bears.size())) return;
+    Scene& s = m.scene;
+    const BearState& b = m.bears[static_cast<std::size_t>(index)];
+    const std::int32_t k = display_scale(m.area);
+    const std::int32_t sx = saturate_int16(frame * width);  // a 16-bit product, as the cell's left column
+    if (!s.in_tick) {
+        // Drawn between ticks, where the area or the sheets may just have
+        // changed.
+        take_picture_size(m);
+        if (s.sprites.scale() != k || s.changes.whole_pending()) prepare_sheets(s, k);
     }
-    s.queue.count = 0;
+
+    if (width != kCell || height != kCell) {
+        // Stretched: the sprite pair (the mask with srcerase, then the
+        // colour with srcinvert) and the shadow pair (the mask twice) as
+        // block transfers of their own.
+        Stamp q;
+        q.kind = Stamp::Kind::stretched;
+        q.x = display_column(b.x, mirrored, k);
+        q.y = b.y * k;
+        q.w = (mirrored ? -static_cast<std::int32_t>(width) : width) * k;
+        q.h = height * k;
+        q.sheet_x = sx;
+        q.src_w = kCell;
+        q.src_h = kCell;
+        q.shadow = draws_shadow(m, host);
+        add_stamp(s, q);
+        return;
+    }
+
+    // Only the figure's part of the cell is stamped. Source column e.x
+    // lands on b.x + e.x, or, mirrored, on b.x - e.x.
+    const Rect e = frame >= 0 && frame < static_cast<std::int16_t>(s.frame_extent.size())
+                       ? s.frame_extent[static_cast<std::size_t>(frame)]
+                       : Rect{0, 0, kCell, kCell};
+    Stamp q;
+    q.x = display_column(mirrored ? b.x - e.x : b.x + e.x, mirrored, k);
+    q.y = (b.y + e.y) * k;
+    q.w = e.w * k;
+    q.h = e.h * k;
+    q.sheet_x = (sx + e.x) * k;
+    q.sheet_y = e.y * k;
+    q.mirrored = mirrored;
+    q.shadow = draws_shadow(m, host);
+    if (e.empty()) return;
+    // A bear draws once a turn, and a tick's stamps fit the room reserved.
+    static_assert(std::tuple_size_v<BearTable> <= kStampRoom);
+    add_stamp(s, q);
+}
+
+// The same bear the plain way, the oracle of the tests: the whole cell, each
+// pair as two separate block transfers, stretched k times at display scale k,
+// into the reference's own picture and scr_bkg, where the bears may land.
+void draw_plain(Module1& m, Host& host, std::int16_t index, std::int16_t frame, bool mirrored) {
+    Scene& s = m.scene;
+    const BearState& b = m.bears[static_cast<std::size_t>(index)];
+    const std::int32_t k = display_scale(m.area);
+    const std::int32_t sx = saturate_int16(frame * kCell);
+    const std::int32_t x = display_column(b.x, mirrored, k), y = b.y * k;
+    const std::int32_t dw = (mirrored ? -kCell : kCell) * k, dh = kCell * k;
+    const PixelWindow work = window_of(s.reference_work).clipped(s.scene_area);
+    stretch_blit(work, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
+    stretch_blit(work, x, y, dw, dh, s.pat13, sx, 0, kCell, kCell, RasterOp::srcinvert);
+    if (draws_shadow(m, host)) {
+        const PixelWindow bkg = window_of(s.scr_bkg).clipped(s.scene_area);
+        stretch_blit(bkg, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcerase);
+        stretch_blit(bkg, x, y, dw, dh, s.pat0, sx, 0, kCell, kCell, RasterOp::srcinvert);
+    }
 }
 
 // Every bear in play takes its turn, in slot order: the triggers (inside the
@@ -321,6 +277,19 @@ void load_sheets(Scene& scene) {
     scene.pat13 = assets::decode(assets::colour_sheet());
 }
 
+void release_black_background(Scene& s) {
+    if (s.scr_bkg.width() > 0 && s.scr_bkg.height() > 0 && !all_black(s.scr_bkg, bounds(s.scr_bkg))) return;
+    s.scr_bkg.resize(0, 0);
+}
+
+void take_desktop(Module1& m, Host& host, std::int32_t src_x, std::int32_t src_y) {
+    Scene& s = m.scene;
+    s.scr_bkg.resize(m.area.display_w, m.area.display_h);
+    host.capture_desktop(s.scr_bkg, src_x, src_y);
+    release_black_background(s);
+    s.changes.invalidate_all();
+}
+
 void init_scene(Module1& m, Host& host) {
     Scene& s = m.scene;
     const std::int16_t n = slots_in_use(m.options.bear_count);
@@ -333,52 +302,65 @@ void init_scene(Module1& m, Host& host) {
     const std::int16_t kage = m.options.kage_mode;
     // The desktop under the drawing area, which starts at the corner of the
     // rectangle holding every monitor.
-    if (kage >= 1 && kage <= 3) host.capture_desktop(s.scr_bkg, m.area.screen_left, m.area.screen_top);
+    if (kage >= 1 && kage <= 3) take_desktop(m, host, m.area.screen_left, m.area.screen_top);
     spawn_bears(m, host);
-    const Rect area = display_area(m.area);
-    blit(s.scr_work, 0, 0, area.w, area.h, s.scr_bkg, 0, 0, RasterOp::srccopy);
     s.changes.invalidate_all();
     render_frame(m, host);
 }
 
 void render_frame(Module1& m, Host& host) {
     Scene& s = m.scene;
-    const Rect copy = copy_region(m);
-    const ChangeTracker::Tick tick = s.changes.begin_tick(copy, bounds(s.scr_work));
-    if (tick.whole) {
-        if (!copy.empty()) copy_rect(s.scr_work, s.scr_bkg, copy);
-        find_frame_extents(s);
-        s.sprites.build(s.pat0, s.pat13, kCell);
-        s.bkg_black = all_black(s.scr_bkg, bounds(s.scr_bkg));
-    }
+    const std::int32_t k = display_scale(m.area);
+    take_picture_size(m);
+    const ChangeTracker::Tick tick = s.changes.begin_tick(s.picture, s.picture);
+    if (tick.whole || s.sprites.scale() != k) prepare_sheets(s, k);
 
     // The bears' turns in slot order, with their random draws; draw_bear and
-    // draw_bear_mirrored queue the stamps, which follow in one banded pass
-    // together with the restore of last tick's places.
-    s.queue.count = 0;
-    s.queue.open = true;
+    // draw_bear_mirrored add the stamps of the new picture, whose shadows
+    // then go into the background at once. Composed later over the
+    // shadowed background, the picture is still the one over the background
+    // as it was when the tick began (pixels/compose.h).
+    s.stamps.clear();
+    s.in_tick = true;
     advance_bears(m, host, [&](std::int16_t i, std::int16_t frame, bool mirrored) {
         if (mirrored)
             draw_bear_mirrored(m, host, i, frame, kCell, kCell);
         else
             draw_bear(m, host, i, frame, kCell, kCell);
     });
-    s.queue.open = false;
-    put_down_queue(s, tick.restore, display_scale(m.area));
+    s.in_tick = false;
+    stamp_shadows(s, 0);
 
-    host.framebuffer_present(s.work_frame, s.changes.end_tick());
+    host.framebuffer_present(s.picture_frame, s.changes.end_tick());
 }
 
 void render_frame_reference(Module1& m, Host& host) {
     Scene& s = m.scene;
-    const Rect area = display_area(m.area);
-    blit(s.scr_work, 0, 0, area.w, area.h, s.scr_bkg, 0, 0, RasterOp::srccopy);
+    take_picture_size(m);
+    s.reference_work.resize(s.picture.w, s.picture.h);
+    copy_into(window_of(s.reference_work), s.scr_bkg);
     advance_bears(m, host, [&](std::int16_t i, std::int16_t frame, bool mirrored) {
         draw_plain(m, host, i, frame, mirrored);
     });
+    s.stamps.clear();
     s.changes.invalidate_all();
-    const Rect whole = bounds(s.scr_work);
-    host.framebuffer_present(s.work_frame, whole.empty() ? std::span<const Rect>() : std::span<const Rect>(&whole, 1));
+    const Rect whole = bounds(s.reference_work);
+    host.framebuffer_present(s.reference_frame,
+                             whole.empty() ? std::span<const Rect>() : std::span<const Rect>(&whole, 1));
+}
+
+void show_overlay(Module1& m, Host& host, std::int32_t x, std::int32_t y) {
+    Scene& s = m.scene;
+    Stamp q;
+    q.kind = Stamp::Kind::overlay;
+    q.x = x;
+    q.y = y;
+    q.w = s.overlay.width();
+    q.h = s.overlay.height();
+    const Rect r = intersect(stamp_rect(q), s.picture);
+    if (r.empty()) return;
+    add_stamp(s, q);
+    host.framebuffer_present(s.picture_frame, std::span<const Rect>(&r, 1));
 }
 
 void draw_bear(Module1& m, Host& host, std::int16_t index, std::int16_t frame, std::int16_t width,

@@ -28,4 +28,13 @@ inline std::int32_t display_scale(const DrawingArea& a) {
     return std::clamp<std::int32_t>(a.display_scale, 1, kMaxDisplayScale);
 }
 
+// The part of a picture of width x height display pixels that whole k x k
+// blocks cover from (0, 0): where the bears and their shadows may land. The
+// fewer than k columns and rows left over at the right and the bottom show
+// the background alone.
+inline Rect whole_blocks(std::int32_t width, std::int32_t height, std::int32_t k) {
+    k = std::max<std::int32_t>(k, 1);
+    return {0, 0, std::max<std::int32_t>(width, 0) / k * k, std::max<std::int32_t>(height, 0) / k * k};
+}
+
 }  // namespace pomu

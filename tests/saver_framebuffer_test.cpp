@@ -14,6 +14,7 @@
 #include "fake_platform.h"
 #include "preview/preview.h"
 #include "saver/saver.h"
+#include "scene_test_support.h"
 
 namespace pomu::testing {
 namespace {
@@ -24,7 +25,7 @@ TEST(Framebuffer, ThePictureIsDrawnInTheLentPixels) {
     struct Row {
         const char* name;
         std::function<void(Module1&, FakePlatform&)> start;
-        std::function<Surface&(Module1&)> picture;  // the surface Form1 shows
+        std::function<Surface(const Module1&)> picture;  // what Form1 shows
         std::int32_t ticks;
         std::int32_t width, height;
     };
@@ -35,21 +36,21 @@ TEST(Framebuffer, ThePictureIsDrawnInTheLentPixels) {
              m.area.saver_active = kTrue;
              saver_setup(m, f);
          },
-         [](Module1& m) -> Surface& { return m.scene.scr_work; }, 40, 1024, 768},
+         [](const Module1& m) { return picture_of(m); }, 40, 1024, 768},
         {"full-screen saver, shadows on every step",
          [](Module1& m, FakePlatform& f) {
              m.options.kage_mode = 3;
              m.area.saver_active = kTrue;
              saver_setup(m, f);
          },
-         [](Module1& m) -> Surface& { return m.scene.scr_work; }, 40, 1024, 768},
+         [](const Module1& m) { return picture_of(m); }, 40, 1024, 768},
         {"preview",
          [](Module1& m, FakePlatform& f) {
              m.options.kage_mode = 2;
              f.windows[kHost] = {0, 0, 152, 112};
              preview_start(m, f, kHost);
          },
-         [](Module1& m) -> Surface& { return m.scene.scr_bkg; }, 0, 152, 112},
+         [](const Module1& m) { return m.scene.scr_bkg; }, 0, 152, 112},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -66,7 +67,7 @@ TEST(Framebuffer, ThePictureIsDrawnInTheLentPixels) {
         m->options.fall_rarity = 2;
         m->options.falls_enabled = 1;
         r.start(*m, fake);
-        const Surface& picture = r.picture(*m);
+        Surface picture = r.picture(*m);
         ASSERT_EQ(fake.calls_starting("framebuffer_resize"),
                   std::vector<std::string>{"framebuffer_resize " + std::to_string(r.width) + "," +
                                            std::to_string(r.height)});
@@ -77,6 +78,7 @@ TEST(Framebuffer, ThePictureIsDrawnInTheLentPixels) {
         for (std::int32_t t = 0; t < r.ticks; ++t) {
             const std::int64_t before = fake.composed_pixels;
             Timer1_Timer(*m, fake);
+            picture = r.picture(*m);
             ASSERT_EQ(fake.presented, picture) << "tick " << t << ": the window shows the picture";
             EXPECT_LT(fake.composed_pixels - before, whole / 2) << "tick " << t << ": only what changed is handed over";
         }

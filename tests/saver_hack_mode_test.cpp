@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "scene_test_support.h"
 #include "platform/posix/command_line.h"
 #include "platform/posix/run_settings.h"
 #include "saver/hack_mode.h"
@@ -45,7 +46,7 @@ TEST(HackMode, StartSizesTheBuffersAndPresentsAWholePicture) {
     EXPECT_EQ(r.m->area.scr_w, 320);
     EXPECT_EQ(r.m->area.scr_h, 200);
     EXPECT_EQ(r.m->scene.scr_bkg.width(), 320);
-    EXPECT_EQ(r.m->scene.scr_work.height(), 200);
+    EXPECT_EQ(r.m->scene.picture_frame.height(), 200);
     EXPECT_EQ(r.p.present_count, 1);
     EXPECT_EQ(r.p.presented.width(), 320);
     EXPECT_EQ(r.p.calls_starting("capture_desktop").size(), 1u);
@@ -74,7 +75,7 @@ TEST(HackMode, SizesAreKeptToWhatTheSceneIsBuiltFor) {
         hack_start(*r.m, r.p, c.w, c.h);
         EXPECT_EQ(r.m->area.scr_w, c.want_w);
         EXPECT_EQ(r.m->area.scr_h, c.want_h);
-        EXPECT_EQ(r.m->scene.scr_work.width(), c.want_w);
+        EXPECT_EQ(r.m->scene.picture_frame.width(), c.want_w);
         hack_tick(*r.m, r.p);
     }
 }
@@ -95,20 +96,20 @@ TEST(HackMode, ResizeKeepsTheBearsAndTakesTheBackgroundAgain) {
         hack_resize(*r.m, r.p, 100, 60);
         EXPECT_EQ(r.m->bears, before);
         EXPECT_EQ(r.m->area.scr_w, 100);
-        EXPECT_EQ(r.m->scene.scr_bkg.width(), 100);
+        EXPECT_EQ(r.m->scene.scr_bkg.width(), c.kage_mode == 0 ? 0 : 100) << "over black, no buffer";
         EXPECT_EQ(r.p.calls_starting("capture_desktop").size(), c.captures_after);
         hack_tick(*r.m, r.p);
         // The first picture after the change is presented whole.
         ASSERT_EQ(r.p.presented_rects.size(), 1u);
         EXPECT_EQ(r.p.presented_rects[0], (Rect{0, 0, 100, 60}));
-        EXPECT_EQ(r.p.presented, r.m->scene.scr_work);
+        EXPECT_EQ(r.p.presented, testing::picture_of(*r.m));
         EXPECT_EQ(r.p.calls_starting("framebuffer_resize").back(), "framebuffer_resize 100,60")
             << "the framebuffer takes the new size";
         // Up again, and ticks go on at the new size.
         hack_resize(*r.m, r.p, 3840, 2160);
         for (int i = 0; i < 5; ++i) hack_tick(*r.m, r.p);
         EXPECT_EQ(r.p.presented.width(), 3840);
-        EXPECT_EQ(r.p.presented, r.m->scene.scr_work);
+        EXPECT_EQ(r.p.presented, testing::picture_of(*r.m));
     }
 }
 
@@ -165,7 +166,7 @@ TEST(HackMode, TheFrameRateIsWrittenOverTheBottomLeftCorner) {
         ASSERT_EQ(r.p.presented_rects.size(), 1u);
         EXPECT_EQ(r.p.presented_rects[0], c.box);
         EXPECT_GE(white_pixels(r.p.presented, c.box), 300 * c.display_scale * c.display_scale);
-        EXPECT_EQ(r.p.presented, r.m->scene.scr_work);
+        EXPECT_EQ(r.p.presented, testing::picture_of(*r.m));
     }
 }
 
@@ -244,7 +245,7 @@ TEST(HackMode, ADesktopThatArrivesLateReplacesTheBackground) {
         }
         ASSERT_EQ(r.p.presented_rects.size(), 1u);
         EXPECT_EQ(r.p.presented_rects[0], (Rect{0, 0, 320, 200})) << "presented whole";
-        EXPECT_EQ(r.p.presented, r.m->scene.scr_work);
+        EXPECT_EQ(r.p.presented, testing::picture_of(*r.m));
         EXPECT_GT(count(r.p.presented, colour), 320 * 200 / 2);
         for (int i = 0; i < 200; ++i) hack_tick(*r.m, r.p);
         EXPECT_EQ(count(r.m->scene.scr_bkg, kBlack) > 0, c.shadows);

@@ -12,6 +12,7 @@
 #include "state/module1.h"
 #include "fake_platform.h"
 #include "saver/saver.h"
+#include "scene_test_support.h"
 
 namespace pomu::testing {
 namespace {
@@ -90,8 +91,8 @@ TEST(SaverStart, SetUpAndStartRunInTheirOrder) {
     EXPECT_EQ(fake.calls, expected);
     EXPECT_EQ(m.area.win_left, 0);
     EXPECT_EQ(m.area.win_top, 0);
-    EXPECT_EQ(m.scene.scr_bkg.width(), 1024);
-    EXPECT_EQ(m.scene.scr_work.height(), 768);
+    EXPECT_EQ(m.scene.picture_frame.width(), 1024);
+    EXPECT_EQ(m.scene.picture_frame.height(), 768);
     EXPECT_EQ(m.samples.last_cursor, (Point16{275, 275}));
     ASSERT_TRUE(fake.clip.has_value());
     EXPECT_EQ(*fake.clip, (Rect32{250, 250, 300, 300}));
@@ -168,8 +169,10 @@ TEST(SaverStart, KageModeZeroTakesNoSnapshotAndStaysBlack) {
     m.options.kage_mode = 0;
     saver_setup(m, fake);
     EXPECT_TRUE(fake.calls_starting("capture_desktop").empty());
-    for (std::int32_t x = 0; x < m.scene.scr_bkg.width(); x += 97)
-        EXPECT_EQ(m.scene.scr_bkg.at(x, 0), kBlack) << "column " << x;
+    EXPECT_EQ(m.scene.scr_bkg.width(), 0) << "over black, no background buffer";
+    const Surface background = testing::background_of(m, 1024, 768);
+    for (std::int32_t x = 0; x < background.width(); x += 97)
+        EXPECT_EQ(background.at(x, 0), kBlack) << "column " << x;
 }
 
 TEST(SaverStart, ScreenSizesGiveTheirZones) {
@@ -273,8 +276,8 @@ TEST(SaverStart, DrawingAreaHoldsEveryMonitor) {
         EXPECT_EQ(m.area.scr_h, h);
         EXPECT_EQ(m.area.zone_left, r.zone_left);
         EXPECT_EQ(m.area.zone_right, r.zone_right);
-        EXPECT_EQ(m.scene.scr_bkg.width(), w);
-        EXPECT_EQ(m.scene.scr_work.height(), h);
+        EXPECT_EQ(m.scene.picture_frame.width(), w);
+        EXPECT_EQ(m.scene.picture_frame.height(), h);
         const Form1Places places = form1_places(fake);
         EXPECT_EQ(places.shown, (Point32{r.area.left, r.area.top})) << "Form1 covers the area";
         EXPECT_EQ(places.size, (Point32{w, h}));
@@ -447,8 +450,8 @@ TEST(SaverDisplayChange, TakesTheScaleOfTheNewDpi) {
                   std::vector<std::string>{"form1_move 0,0," + std::to_string(w * 15) + "," + std::to_string(h * 15)});
         EXPECT_EQ(fake.calls_starting("framebuffer_resize"),
                   std::vector<std::string>{"framebuffer_resize " + std::to_string(w) + "," + std::to_string(h)});
-        EXPECT_EQ(m.scene.scr_bkg.width(), w);
-        EXPECT_EQ(m.scene.scr_bkg.height(), h);
+        EXPECT_EQ(m.scene.picture_frame.width(), w);
+        EXPECT_EQ(m.scene.picture_frame.height(), h);
         expect_bears_in_lanes(m, r.scr_h);
         ASSERT_EQ(fake.presented_rects.size(), 1u);
         EXPECT_EQ(fake.presented_rects[0], (Rect{0, 0, w, h})) << "the whole new picture is shown";

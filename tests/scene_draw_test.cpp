@@ -20,8 +20,8 @@ struct DrawRig {
         testing::set_area(m, 300, 200);
         testing::blob_sheets(m.scene);
         m.scene.scr_bkg = desktop;
-        m.scene.scr_work = desktop;
         m.options.bear_count = 1;
+        render_frame(m, p);  // the first picture: the desktop, the one slot idle
         m.rng.set_trace(&trace);
     }
     // The pixel a sprite of frame f gives over d at source column col, row row.
@@ -34,14 +34,14 @@ TEST(SceneDraw, FacingRightAtMinus40ShowsTheRight45Columns) {
     DrawRig r;
     r.m.bears[0] = BearState{-40, 30, 1, 1, 0, 5, 1};
     draw_bear(r.m, r.p, 0, 3, 85, 85);
+    const Surface work = testing::picture_of(r.m);
     for (int row = 0; row < 85; ++row) {
         for (int c = 0; c <= 44; ++c)
-            ASSERT_EQ(r.m.scene.scr_work.at(c, 30 + row), r.sprite(3, 40 + c, row, r.desktop.at(c, 30 + row)))
-                << c << "," << row;
-        ASSERT_EQ(r.m.scene.scr_work.at(45, 30 + row), r.desktop.at(45, 30 + row));
+            ASSERT_EQ(work.at(c, 30 + row), r.sprite(3, 40 + c, row, r.desktop.at(c, 30 + row))) << c << "," << row;
+        ASSERT_EQ(work.at(45, 30 + row), r.desktop.at(45, 30 + row));
     }
-    EXPECT_EQ(r.m.scene.scr_work.at(0, 29), r.desktop.at(0, 29));
-    EXPECT_EQ(r.m.scene.scr_work.at(0, 115), r.desktop.at(0, 115));
+    EXPECT_EQ(work.at(0, 29), r.desktop.at(0, 29));
+    EXPECT_EQ(work.at(0, 115), r.desktop.at(0, 115));
 }
 
 // The mirrored picture covers the 85 columns that end at x: source column 0
@@ -50,23 +50,24 @@ TEST(SceneDraw, MirroredAt40ShowsSourceColumns0To40FromColumn40Down) {
     DrawRig r;
     r.m.bears[0] = BearState{40, 30, 2, 1, 0, 5, 1};
     draw_bear_mirrored(r.m, r.p, 0, 11, 85, 85);
+    const Surface work = testing::picture_of(r.m);
     for (int row = 0; row < 85; ++row) {
         for (int j = 0; j <= 40; ++j)
-            ASSERT_EQ(r.m.scene.scr_work.at(40 - j, 30 + row), r.sprite(11, j, row, r.desktop.at(40 - j, 30 + row)))
+            ASSERT_EQ(work.at(40 - j, 30 + row), r.sprite(11, j, row, r.desktop.at(40 - j, 30 + row)))
                 << j << "," << row;
-        ASSERT_EQ(r.m.scene.scr_work.at(41, 30 + row), r.desktop.at(41, 30 + row)) << "nothing right of x";
+        ASSERT_EQ(work.at(41, 30 + row), r.desktop.at(41, 30 + row)) << "nothing right of x";
     }
     // Away from the edge the whole mirrored cell shows, from x - 84 to x.
     DrawRig whole;
     whole.m.bears[0] = BearState{200, 30, 2, 1, 0, 5, 1};
     draw_bear_mirrored(whole.m, whole.p, 0, 5, 85, 85);
+    const Surface whole_work = testing::picture_of(whole.m);
     for (int row = 0; row < 85; ++row)
         for (int j = 0; j < 85; ++j)
-            ASSERT_EQ(whole.m.scene.scr_work.at(200 - j, 30 + row),
-                      whole.sprite(5, j, row, whole.desktop.at(200 - j, 30 + row)));
+            ASSERT_EQ(whole_work.at(200 - j, 30 + row), whole.sprite(5, j, row, whole.desktop.at(200 - j, 30 + row)));
     for (int row = 0; row < 85; ++row) {
-        EXPECT_EQ(whole.m.scene.scr_work.at(115, 30 + row), whole.desktop.at(115, 30 + row));
-        EXPECT_EQ(whole.m.scene.scr_work.at(201, 30 + row), whole.desktop.at(201, 30 + row));
+        EXPECT_EQ(whole_work.at(115, 30 + row), whole.desktop.at(115, 30 + row));
+        EXPECT_EQ(whole_work.at(201, 30 + row), whole.desktop.at(201, 30 + row));
     }
 }
 
@@ -106,7 +107,7 @@ TEST(SceneDraw, ShadowByKageModeAndEveryCallDrawsOnce) {
                     stretch_blit(want, 120, 40, mirrored ? -85 : 85, 85, r.m.scene.pat0, 7 * 85, 0, 85, 85,
                                  RasterOp::srcinvert);
             EXPECT_EQ(testing::first_difference(r.m.scene.scr_bkg, want), "");
-            EXPECT_NE(r.m.scene.scr_work, r.desktop) << "the bear itself is drawn in every mode";
+            EXPECT_NE(testing::picture_of(r.m), r.desktop) << "the bear itself is drawn in every mode";
         }
 }
 
@@ -123,7 +124,7 @@ TEST(SceneDraw, BearWhollyOutsideChangesNoPixelButStillDraws) {
         else
             draw_bear_mirrored(r.m, r.p, 0, 0, 85, 85);
         EXPECT_EQ(r.trace, "RD");
-        EXPECT_EQ(r.m.scene.scr_work, r.desktop);
+        EXPECT_EQ(testing::picture_of(r.m), r.desktop);
         EXPECT_EQ(r.m.scene.scr_bkg, r.desktop);
     }
 }
@@ -133,9 +134,10 @@ TEST(SceneDraw, OtherSizesStretchTheCellFromColumnFrameTimesWidth) {
     testing::solid_sheets(r.m.scene);
     r.m.bears[0] = BearState{10, 10, 1, 1, 0, 5, 1};
     draw_bear(r.m, r.p, 0, 1, 170, 85);  // source column 170: frame 2's cell, stretched twice as wide
-    EXPECT_EQ(r.m.scene.scr_work.at(10, 10), testing::frame_colour(2));
-    EXPECT_EQ(r.m.scene.scr_work.at(179, 94), testing::frame_colour(2));
-    EXPECT_EQ(r.m.scene.scr_work.at(180, 94), r.desktop.at(180, 94));
+    const Surface work = testing::picture_of(r.m);
+    EXPECT_EQ(work.at(10, 10), testing::frame_colour(2));
+    EXPECT_EQ(work.at(179, 94), testing::frame_colour(2));
+    EXPECT_EQ(work.at(180, 94), r.desktop.at(180, 94));
 }
 
 TEST(SceneDraw, SlotOutsideTheTableDrawsNothing) {
@@ -143,7 +145,7 @@ TEST(SceneDraw, SlotOutsideTheTableDrawsNothing) {
     r.m.options.kage_mode = 3;
     draw_bear(r.m, r.p, 16, 0, 85, 85);
     draw_bear_mirrored(r.m, r.p, -1, 0, 85, 85);
-    EXPECT_EQ(r.m.scene.scr_work, r.desktop);
+    EXPECT_EQ(testing::picture_of(r.m), r.desktop);
     EXPECT_EQ(r.m.scene.scr_bkg, r.desktop);
 }
 

@@ -37,7 +37,7 @@ struct Rig {
         render_frame(m, p);
         const BearState& b = m.bears[slot];
         if (b.x < 0 || b.x >= m.area.scr_w) return -1;
-        const Pixel seen = m.scene.scr_work.at(b.x, b.y + 40);
+        const Pixel seen = testing::pixel_of(m, b.x, b.y + 40);
         for (int f = 0; f < 12; ++f)
             if (seen == frame_colour(f)) return f;
         return -1;
@@ -263,7 +263,7 @@ TEST(SceneFrame, IdleSlotIsNotMovedDrawnOrDrawnAtRandom) {
     r.tick(1);
     EXPECT_EQ(r.bear(0), idle);
     EXPECT_EQ(r.trace, "RD") << "only slot 1 draws";
-    EXPECT_EQ(r.m.scene.scr_work.at(310, 60), kBlack);
+    EXPECT_EQ(testing::pixel_of(r.m, 310, 60), kBlack);
 }
 
 TEST(SceneFrame, LaterSlotsCoverEarlierOnes) {
@@ -272,8 +272,8 @@ TEST(SceneFrame, LaterSlotsCoverEarlierOnes) {
     r.bear(0) = BearState{300, 20, 1, 1, 0, 5, 0};   // frame 0
     r.bear(1) = BearState{330, 40, 1, 3, 0, 5, 0};   // frame 2, overlapping
     r.tick();
-    EXPECT_EQ(r.m.scene.scr_work.at(340, 50), frame_colour(2));
-    EXPECT_EQ(r.m.scene.scr_work.at(310, 50), frame_colour(0));
+    EXPECT_EQ(testing::pixel_of(r.m, 340, 50), frame_colour(2));
+    EXPECT_EQ(testing::pixel_of(r.m, 310, 50), frame_colour(0));
 }
 
 TEST(SceneFrame, ShadowsShowFromTheNextTickOnUnderTheBears) {
@@ -282,17 +282,16 @@ TEST(SceneFrame, ShadowsShowFromTheNextTickOnUnderTheBears) {
     r.m.options.kage_mode = 3;
     const Surface desktop = testing::patterned(400, 200);
     r.m.scene.scr_bkg = desktop;
-    r.m.scene.scr_work = desktop;
     r.bear() = BearState{100, 10, 1, 1, 0, 5, 0};
     r.tick();  // drawn at 105: figure columns 115 .. 134, shadow stamped there
     EXPECT_EQ(r.m.scene.scr_bkg.at(115, 20), kBlack);
-    EXPECT_EQ(r.m.scene.scr_work.at(115, 20), frame_colour(0)) << "the bear covers its own new shadow";
-    EXPECT_EQ(r.m.scene.scr_work.at(114, 20), desktop.at(114, 20));
+    EXPECT_EQ(testing::pixel_of(r.m, 115, 20), frame_colour(0)) << "the bear covers its own new shadow";
+    EXPECT_EQ(testing::pixel_of(r.m, 114, 20), desktop.at(114, 20));
     r.tick();  // drawn at 110: figure columns 120 .. 139
-    EXPECT_EQ(r.m.scene.scr_work.at(115, 20), kBlack) << "last tick's shadow shows now";
-    EXPECT_EQ(r.m.scene.scr_work.at(119, 20), kBlack);
-    EXPECT_EQ(r.m.scene.scr_work.at(120, 20), frame_colour(3));
-    EXPECT_EQ(r.m.scene.scr_work.at(114, 20), desktop.at(114, 20));
+    EXPECT_EQ(testing::pixel_of(r.m, 115, 20), kBlack) << "last tick's shadow shows now";
+    EXPECT_EQ(testing::pixel_of(r.m, 119, 20), kBlack);
+    EXPECT_EQ(testing::pixel_of(r.m, 120, 20), frame_colour(3));
+    EXPECT_EQ(testing::pixel_of(r.m, 114, 20), desktop.at(114, 20));
 }
 
 // In mode 3 a pausing bear stamps each pause frame's silhouette at one place:
@@ -303,7 +302,6 @@ TEST(SceneFrame, PausingBearInMode3LeavesTheUnionOfItsSilhouettes) {
     r.m.options.kage_mode = 3;
     const Surface desktop = testing::patterned(400, 200);
     r.m.scene.scr_bkg = desktop;
-    r.m.scene.scr_work = desktop;
     r.bear() = BearState{150, 30, 2, 2, 0, 11, 1};
     r.m.rng.script({0.0075});
     for (int t = 0; t < 21; ++t) r.tick();

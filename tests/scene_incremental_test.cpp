@@ -63,18 +63,23 @@ void run_side_by_side(Pair& s, int ticks, const char* name) {
         render_frame(s.inc, s.inc_p);
         spawn_bears(s.ref, s.ref_p);
         render_frame_reference(s.ref, s.ref_p);
-        const std::string work = testing::first_difference(s.inc.scene.scr_work, s.ref.scene.scr_work);
+        const Surface picture = testing::picture_of(s.inc);
+        const Surface& want = s.ref.scene.reference_work;
+        const std::string work = testing::first_difference(picture, want);
         if (!work.empty()) {
-            ADD_FAILURE() << "tick " << t << ": scr_work differs at " << work << "; pictures in "
-                          << testing::dump_ppm(s.inc.scene.scr_work, std::string("scene_inc_") + name) << " and "
-                          << testing::dump_ppm(s.ref.scene.scr_work, std::string("scene_ref_") + name);
+            ADD_FAILURE() << "tick " << t << ": the picture differs at " << work << "; pictures in "
+                          << testing::dump_ppm(picture, std::string("scene_inc_") + name) << " and "
+                          << testing::dump_ppm(want, std::string("scene_ref_") + name);
             return;
         }
-        ASSERT_EQ(testing::first_difference(s.inc.scene.scr_bkg, s.ref.scene.scr_bkg), "") << "tick " << t;
+        ASSERT_EQ(testing::first_difference(testing::background_of(s.inc, want.width(), want.height()),
+                                            testing::background_of(s.ref, want.width(), want.height())),
+                  "")
+            << "tick " << t;
         ASSERT_EQ(s.inc.bears, s.ref.bears) << "tick " << t;
-        ASSERT_EQ(testing::first_difference(s.inc_p.presented, s.inc.scene.scr_work), "")
+        ASSERT_EQ(testing::first_difference(s.inc_p.presented, picture), "")
             << "tick " << t << ": the presented rectangles miss a change";
-        ASSERT_EQ(check_rects(s.inc.scene.changes.changed(), s.inc.scene.scr_work), "") << "tick " << t;
+        ASSERT_EQ(check_rects(s.inc.scene.changes.changed(), picture), "") << "tick " << t;
     }
 }
 

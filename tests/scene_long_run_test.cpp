@@ -109,13 +109,18 @@ TEST(SceneLongRun, FieldsStayInRangeAndIncrementalEqualsReference) {
                     render_frame(m, p);
                     spawn_bears(ref, ref_p);
                     render_frame_reference(ref, ref_p);
-                    const std::string diff = testing::first_difference(m.scene.scr_work, ref.scene.scr_work);
+                    const Surface picture = testing::picture_of(m);
+                    const Surface& want = ref.scene.reference_work;
+                    const std::string diff = testing::first_difference(picture, want);
                     if (!diff.empty()) {
-                        FAIL() << "tick " << t << ": scr_work differs at " << diff << "; pictures in "
-                               << testing::dump_ppm(m.scene.scr_work, "scene_long_run_inc") << " and "
-                               << testing::dump_ppm(ref.scene.scr_work, "scene_long_run_ref");
+                        FAIL() << "tick " << t << ": the picture differs at " << diff << "; pictures in "
+                               << testing::dump_ppm(picture, "scene_long_run_inc") << " and "
+                               << testing::dump_ppm(want, "scene_long_run_ref");
                     }
-                    ASSERT_EQ(testing::first_difference(m.scene.scr_bkg, ref.scene.scr_bkg), "") << "tick " << t;
+                    ASSERT_EQ(testing::first_difference(testing::background_of(m, want.width(), want.height()),
+                                                        testing::background_of(ref, want.width(), want.height())),
+                              "")
+                        << "tick " << t;
                     ASSERT_EQ(m.bears, ref.bears) << "tick " << t;
                 }
                 ++checks;

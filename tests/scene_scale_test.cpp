@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "preview/preview_picture.h"
+#include "saver/hack_mode.h"
 #include "scene_test_support.h"
 #include "state/display_scale.h"
 #include "state/int16.h"
@@ -96,8 +97,8 @@ TEST(SceneScale, DrawingAreaInScenePixels) {
 // after every tick the big picture is the small one enlarged, and so is the
 // background with its shadows. The background is one colour, so that the
 // desktop's own resolution makes no difference. (The pixels the division of
-// the display left over lie beyond the small picture: a bear leaving at the
-// right may show there, as on a display of that size.)
+// the display left over lie beyond the small picture and show the
+// background alone: SceneScale.LeftOverPixelsShowOnlyTheBackground.)
 TEST(SceneScale, PictureIsTheSmallSceneEnlarged) {
     struct Case {
         const char* name;
@@ -121,7 +122,7 @@ TEST(SceneScale, PictureIsTheSmallSceneEnlarged) {
         testing::set_area(small, kW, kH);
         testing::set_area(big, kW * c.k + c.left_over, kH * c.k + c.left_over);
         ASSERT_EQ(big.area.scr_w, kW);
-        ASSERT_EQ(big.scene.scr_work.width(), kW * c.k + c.left_over);
+        ASSERT_EQ(big.area.display_w, kW * c.k + c.left_over);
         for (Module1* m : {&small, &big}) {
             testing::blob_sheets(m->scene);
             m->options = {.bear_count = 8, .tick_interval = 20, .falls_enabled = 1, .kage_mode = c.kage_mode,
@@ -142,18 +143,19 @@ TEST(SceneScale, PictureIsTheSmallSceneEnlarged) {
             spawn_bears(big, big_p);
             render_frame(big, big_p);
             ASSERT_EQ(big.bears, small.bears) << "tick " << t;
-            const Surface want = enlarged(small.scene.scr_work, c.k, w, h, background);
-            const Surface got = top_left(big.scene.scr_work, w, h);
+            const Surface big_picture = testing::picture_of(big);
+            const Surface want = enlarged(testing::picture_of(small), c.k, w, h, background);
+            const Surface got = top_left(big_picture, w, h);
             const std::string diff = testing::first_difference(got, want);
             if (!diff.empty()) {
-                FAIL() << "tick " << t << ": scr_work differs at " << diff << "; pictures in "
+                FAIL() << "tick " << t << ": the picture differs at " << diff << "; pictures in "
                        << testing::dump_ppm(got, "scene_scaled") << " and " << testing::dump_ppm(want, "scene_enlarged");
             }
-            ASSERT_EQ(testing::first_difference(top_left(big.scene.scr_bkg, w, h),
-                                                enlarged(small.scene.scr_bkg, c.k, w, h, background)),
+            ASSERT_EQ(testing::first_difference(testing::background_of(big, w, h),
+                                                enlarged(testing::background_of(small, kW, kH), c.k, w, h, background)),
                       "")
                 << "tick " << t << ": the shadows are not the small ones enlarged";
-            ASSERT_EQ(testing::first_difference(big_p.presented, big.scene.scr_work), "")
+            ASSERT_EQ(testing::first_difference(big_p.presented, big_picture), "")
                 << "tick " << t << ": the presented rectangles miss a change";
         }
     }
@@ -174,14 +176,15 @@ TEST(SceneScale, DesktopKeepsItsResolution) {
     init_scene(m, p);
     m.bears[0] = BearState{.x = 50, .y = 20, .dir = 1, .step = 1, .speed = 5};
     render_frame(m, p);
+    const Surface picture = testing::picture_of(m);
     // The bear stands on scene columns 55 to 139, display columns 110 to 279,
     // and rows 40 to 209.
     for (std::int32_t x : {0, 1, 2, 3, 109, 280, 399, 400})
         for (std::int32_t y : {0, 1, 39, 40, 41, 299, 300})
             if (x < 110 || x > 279 || y < 40 || y > 209) {
-                EXPECT_EQ(m.scene.scr_work.at(x, y), p.desktop.at(x, y)) << x << "," << y;
+                EXPECT_EQ(picture.at(x, y), p.desktop.at(x, y)) << x << "," << y;
             }
-    EXPECT_EQ(p.presented, m.scene.scr_work);
+    EXPECT_EQ(p.presented, picture);
 }
 
 // The preview follows the same rule in its host window.
@@ -208,6 +211,90 @@ TEST(SceneScale, PreviewAtScale2IsThePreviewEnlarged) {
     compose_preview(big, 3, 300, 220, p, 2);
     ASSERT_EQ(p.calls_starting("capture_desktop"), (std::vector<std::string>{"capture_desktop 340,0"}));
     EXPECT_EQ(big.scr_bkg.at(1, 0), p.desktop.at(341, 0)) << "at its own resolution";
+}
+
+// At display scale k a display whose size is not a multiple of k keeps the
+// fewer than k columns and rows left over at its right and bottom; they
+// show the background alone, never part of a bear's block or of a shadow,
+// wherever a bear stands: in the saver's tick, in the run of a host (the
+// recorder, a window on a display), and in the preview.
+TEST(SceneScale, LeftOverPixelsShowOnlyTheBackground) {
+    enum class Run { saver_tick, hack, preview };
+    struct Case {
+        const char* name;
+        Run run;
+        std::int16_t k;
+        std::int32_t w, h;  // display pixels
+        std::int16_t kage_mode;
+    };
+    const Case cases[] = {
+        {"saver, scale 2, one column and one row over black", Run::saver_tick, 2, 1601, 1201, 0},
+        {"saver, scale 3, two columns and two rows over shadows", Run::saver_tick, 3, 602, 452, 3},
+        {"a host's run, scale 2, over the desktop", Run::hack, 2, 401, 301, 1},
+        {"a host's run, scale 3, two left over, over shadows", Run::hack, 3, 362, 245, 3},
+        {"preview, scale 2", Run::preview, 2, 121, 101, 0},
+        {"preview, scale 3, shadows", Run::preview, 3, 182, 152, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect blocks{0, 0, c.w / c.k * c.k, c.h / c.k * c.k};
+        ASSERT_TRUE(blocks.w < c.w && blocks.h < c.h) << "the case leaves pixels over";
+        FakePlatform p;
+        p.clock_advances = true;
+        p.desktop = testing::patterned(c.w + 600, c.h + 50, 3);
+        // What the background shows at (x, y) of the picture.
+        auto background = [&](std::int32_t x, std::int32_t y) {
+            if (c.kage_mode == 0) return kBlack;
+            return c.run == Run::preview && c.kage_mode == 3 ? p.desktop.at(x + 170 * c.k, y) : p.desktop.at(x, y);
+        };
+        auto check_strip = [&](const Surface& picture, int t) {
+            ASSERT_EQ(picture.width(), c.w);
+            ASSERT_EQ(picture.height(), c.h);
+            for (std::int32_t y = 0; y < c.h; ++y)
+                for (std::int32_t x = 0; x < c.w; ++x)
+                    if (x >= blocks.w || y >= blocks.h) {
+                        ASSERT_EQ(picture.at(x, y), background(x, y)) << "tick " << t << " at " << x << "," << y;
+                    }
+        };
+        if (c.run == Run::preview) {
+            Scene scene;
+            testing::solid_sheets(scene);
+            compose_preview(scene, c.kage_mode, c.w, c.h, p, c.k);
+            check_strip(scene.scr_bkg, 0);
+            continue;
+        }
+        Module1 m;
+        m.area.display_scale = c.k;
+        m.options = {.bear_count = 2, .tick_interval = 20, .kage_mode = c.kage_mode, .fall_rarity = 50};
+        testing::solid_sheets(m.scene);
+        if (c.run == Run::hack) {
+            hack_start(m, p, c.w, c.h);
+        } else {
+            testing::set_area(m, static_cast<std::int16_t>(c.w), static_cast<std::int16_t>(c.h));
+            init_scene(m, p);
+        }
+        // One bear walking out at the right, one walking left low in the
+        // picture, both a whole cell of figure.
+        const std::int16_t scr_w = m.area.scr_w, scr_h = m.area.scr_h;
+        m.bears[0] = BearState{.x = static_cast<std::int16_t>(scr_w - 60), .y = 5, .dir = 1, .step = 1, .speed = 5};
+        m.bears[1] = BearState{.x = static_cast<std::int16_t>(scr_w / 2), .y = static_cast<std::int16_t>(scr_h - 40),
+                               .dir = 2, .step = 1, .speed = 5};
+        for (int t = 0; t < 14; ++t) {
+            if (c.run == Run::hack)
+                hack_tick(m, p);
+            else
+                render_frame(m, p);
+            // What the host shows, and what it would compose afresh (an
+            // exposed window).
+            check_strip(p.presented, t);
+            check_strip(testing::picture_of(m), t);
+            if (::testing::Test::HasFatalFailure()) break;
+            if (c.kage_mode == 3) {
+                const Surface bkg = testing::background_of(m, c.w, c.h);
+                check_strip(bkg, t);
+            }
+        }
+    }
 }
 
 }  // namespace

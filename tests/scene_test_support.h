@@ -79,12 +79,33 @@ inline Surface patterned(std::int32_t w, std::int32_t h, std::uint32_t salt = 0)
 
 // A running saver's module with a drawing area of w x h pixels: the trigger
 // zone and the fall threshold as the saver start derives them (from the
-// fall_rarity set so far), the buffers sized and black.
+// fall_rarity set so far). The background is black, with no buffer, until a
+// capture or the test puts one in scr_bkg.
 inline void set_area(Module1& m, std::int16_t w, std::int16_t h) {
     m.area.saver_active = kTrue;
     set_drawing_area(m, w, h);
-    m.scene.scr_bkg.resize(w, h);
-    m.scene.scr_work.resize(w, h);
+}
+
+// A frame source's whole picture, as a host that takes all of it sees it.
+inline Surface whole_picture(const FrameSource& f) {
+    Surface out(f.width(), f.height());
+    if (out.width() > 0 && out.height() > 0) f.compose(bounds(out), out.data(), out.width());
+    return out;
+}
+// The scene's picture now: the background with the stamps shown over it.
+inline Surface picture_of(const Module1& m) { return whole_picture(m.scene.picture_frame); }
+// One pixel of the scene's picture now.
+inline Pixel pixel_of(const Module1& m, std::int32_t x, std::int32_t y) {
+    Pixel p = 0;
+    m.scene.picture_frame.compose(Rect{x, y, 1, 1}, &p, 1);
+    return p;
+}
+// The background as a picture of w x h: black where scr_bkg has no pixels
+// (none at all while it is all black).
+inline Surface background_of(const Module1& m, std::int32_t w, std::int32_t h) {
+    Surface out(w, h);
+    copy_into(window_of(out), m.scene.scr_bkg);
+    return out;
 }
 
 // The first pixel where two surfaces differ, as text ("" when equal).

@@ -1,7 +1,44 @@
-// The benchmarks' scene.
+// The benchmarks' scene and host.
 #include "bench/support/bench_scene.h"
 
+#include <algorithm>
+
+#include "saver/hack_mode.h"
+
 namespace pomu::bench {
+
+void StagingHost::framebuffer_resize(std::int32_t width, std::int32_t height) {
+    picture_ = {0, 0, width, height};
+    whole_next_ = true;
+    if (staging_.size() < kStagingPixels) staging_.assign(kStagingPixels, 0);
+}
+
+void StagingHost::stage(const FrameSource& picture, const Rect& r0) {
+    const Rect r = intersect(r0, picture_);
+    if (r.empty()) return;
+    // Bands of as many rows as the area holds.
+    const std::int32_t band = static_cast<std::int32_t>(
+        std::clamp<std::size_t>(kStagingPixels / static_cast<std::size_t>(r.w), 1, static_cast<std::size_t>(r.h)));
+    for (std::int32_t y = r.y; y < r.y + r.h; y += band) {
+        const Rect part{r.x, y, r.w, std::min(band, r.y + r.h - y)};
+        const std::size_t n = static_cast<std::size_t>(part.w) * static_cast<std::size_t>(part.h);
+        if (used_ + n > staging_.size()) used_ = 0;
+        picture.compose(part, staging_.data() + used_, part.w);
+        used_ += (n + 15) / 16 * 16;  // the next part on a cache line of its own
+        staged_pixels += static_cast<std::int64_t>(n);
+    }
+}
+
+void StagingHost::framebuffer_present(const FrameSource& picture, std::span<const Rect> changed) {
+    if (picture.width() != picture_.w || picture.height() != picture_.h)
+        framebuffer_resize(picture.width(), picture.height());
+    if (whole_next_) {
+        stage(picture, picture_);
+        whole_next_ = false;
+        return;
+    }
+    for (const Rect& r : changed) stage(picture, r);
+}
 
 Surface patterned_desktop(std::int32_t w, std::int32_t h) {
     Surface d(w, h);
@@ -16,14 +53,10 @@ std::unique_ptr<Setup> make_scene(std::int16_t w, std::int16_t h, std::int16_t k
     Module1& m = s->m;
     m.area.display_scale = display_scale;
     m.area.saver_active = kTrue;
-    set_drawing_area(m, w, h);
-    m.scene.scr_bkg.resize(w, h);
-    m.scene.scr_work.resize(w, h);
     m.options = Options{15, 0, 20, 1, kage, 50};
-    // The built-in art, as the saver draws it.
-    load_sheets(m.scene);
     s->p.desktop = patterned_desktop(w, h);
-    init_scene(m, s->p);
+    // The built-in art, as the saver draws it, and the start a host makes.
+    hack_start(m, s->p, w, h);
     // Let the bears come into view before measuring.
     for (int t = 0; t < 400; ++t) {
         spawn_bears(m, s->p);
