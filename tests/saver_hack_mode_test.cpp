@@ -24,6 +24,13 @@ namespace {
 
 using testing::FakePlatform;
 
+// The top-left w x h pixels of a picture.
+Surface top_left(const Surface& s, std::int32_t w, std::int32_t h) {
+    Surface out(w, h);
+    blit(out, 0, 0, w, h, s, 0, 0, RasterOp::srccopy);
+    return out;
+}
+
 // --- the run without a wake check ---------------------------------------------
 
 struct HackRun {
@@ -110,6 +117,39 @@ TEST(HackMode, ResizeKeepsTheBearsAndTakesTheBackgroundAgain) {
         for (int i = 0; i < 5; ++i) hack_tick(*r.m, r.p);
         EXPECT_EQ(r.p.presented.width(), 3840);
         EXPECT_EQ(r.p.presented, testing::picture_of(*r.m));
+    }
+}
+
+// A new size keeps the background where the old picture lay, the shadows
+// stamped so far with it (the desktop under a window of the program's own
+// can no longer be read there), and takes the desktop where it grew; where
+// the host has no desktop to give any more, the new part is black.
+TEST(HackMode, ResizeKeepsTheOldBackgroundWhereItLay) {
+    struct Case {
+        const char* name;
+        bool desktop_later;  // the host still gives a desktop at the new size
+    };
+    const Case cases[] = {{"the desktop still readable", true}, {"nothing to read any more", false}};
+    const Pixel later_colour = rgb(200, 100, 50), shadow = rgb(1, 2, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HackRun r(3);
+        hack_start(*r.m, r.p, 320, 200);
+        for (int i = 0; i < 20; ++i) hack_tick(*r.m, r.p);
+        r.m->scene.scr_bkg.at(7, 9) = shadow;  // stands for a shadow stamped so far
+        const Surface old_background = r.m->scene.scr_bkg;
+        if (c.desktop_later)
+            r.p.desktop.fill(later_colour);
+        else
+            r.p.desktop = Surface();
+        hack_resize(*r.m, r.p, 400, 260);
+        const Surface& bkg = r.m->scene.scr_bkg;
+        ASSERT_EQ(bkg.width(), 400);
+        ASSERT_EQ(bkg.height(), 260);
+        EXPECT_EQ(bkg.at(7, 9), shadow);
+        EXPECT_EQ(top_left(bkg, 320, 200), old_background) << "the old background where it lay";
+        for (const auto& [x, y] : {std::pair{320, 0}, {399, 259}, {0, 200}, {319, 259}})
+            EXPECT_EQ(bkg.at(x, y), c.desktop_later ? later_colour : kBlack) << x << "," << y;
     }
 }
 
@@ -231,7 +271,7 @@ TEST(HackMode, ADesktopThatArrivesLateReplacesTheBackground) {
         r.p.desktop = Surface();  // none yet: black
         hack_start(*r.m, r.p, 320, 200);
         for (int i = 0; i < 40; ++i) hack_tick(*r.m, r.p);
-        EXPECT_EQ(count(r.m->scene.scr_bkg, colour), 0);
+        EXPECT_EQ(r.m->scene.scr_bkg.width(), 0) << "a desktop that gave only black is no buffer";
         const std::size_t captures = r.p.calls_starting("capture_desktop").size();
 
         r.p.desktop = picture;
