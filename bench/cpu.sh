@@ -9,15 +9,20 @@ cpu_ns() {
     cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'
 }
 
-# measure_cpu NAME COMMAND...: starts it on a fresh 1920x1080 Xvfb, lets it
-# settle for 2 s, then takes the client's and the server's CPU time over
-# SECONDS_MEASURED seconds into CPU_CLIENT_NS and CPU_SERVER_NS, and a
-# screenshot into $E2E_OUT/NAME.png. A program that does not keep running
-# ends the script.
+# The resident memory of a process now, and the most it has held, in kB.
+rss_kb() { awk '/^VmRSS:/ { print $2 }' /proc/"$1"/status 2>/dev/null; }
+hwm_kb() { awk '/^VmHWM:/ { print $2 }' /proc/"$1"/status 2>/dev/null; }
+
+# measure_cpu NAME COMMAND...: starts it on a fresh Xvfb of MEASURE_SCREEN
+# (1920x1080x24 unless set), lets it settle for 2 s, then takes the client's
+# and the server's CPU time over SECONDS_MEASURED seconds into CPU_CLIENT_NS
+# and CPU_SERVER_NS, the client's resident memory at the end into
+# CPU_CLIENT_RSS_KB, and a screenshot into $E2E_OUT/NAME.png. A program that
+# does not keep running ends the script.
 measure_cpu() {
     local name=$1
     shift
-    start_xvfb 1920x1080x24 || exit 1
+    start_xvfb "${MEASURE_SCREEN:-1920x1080x24}" || exit 1
     "$@" >"$E2E_OUT/$name.log" 2>&1 &
     local pid=$!
     e2e_track "$pid"
@@ -33,6 +38,7 @@ measure_cpu() {
     sleep "$SECONDS_MEASURED"
     c1=$(cpu_ns "$pid")
     s1=$(cpu_ns "$E2E_XVFB_PID")
+    CPU_CLIENT_RSS_KB=$(rss_kb "$pid")
     screenshot "$E2E_OUT/$name.png"
     kill "$pid" "$E2E_XVFB_PID" 2>/dev/null
     wait "$pid" "$E2E_XVFB_PID" 2>/dev/null

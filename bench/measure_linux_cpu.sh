@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # CPU time of the Linux program and of the X server while it runs, next to
 # the same for Debian's desktop penguins (fifteen sprites walking over the
-# desktop), side by side in one run under Xvfb at 1920 x 1080 with a frame
-# every 20 ms. Not a test: it prints the figures.
+# desktop), side by side in one run under Xvfb at 1280 x 720, 1920 x 1080
+# and 3840 x 2160 (there at display scale 1 and 2) with a frame every 20 ms,
+# with the programs' resident memory beside it; then the resident memory of
+# a window of its own over a desktop picture and over black at each size.
+# Not a test: it prints the figures.
 #   bench/measure_linux_cpu.sh [BUILD_DIR] [SECONDS] [BEARS] [ROUNDS]
 # BUILD_DIR defaults to build/linux, SECONDS to 10, BEARS to 15 (as many as
-# the peer's sprites), ROUNDS to 3. The two programs take turns, round by
-# round, so that a change of the machine's load or clock speed falls on both
-# alike; each round and the sums over all rounds are printed.
+# the peer's sprites), ROUNDS to 3. The two programs take turns, size by
+# size within each round, so that a change of the machine's load or clock
+# speed falls on all alike; each round and the sums over all rounds are
+# printed.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 export POMU_SOURCE_DIR=${POMU_SOURCE_DIR:-$(cd "$here/.." && pwd)}
@@ -23,40 +27,77 @@ e2e_init measure_linux_cpu
 x11_init
 command -v xpenguins >/dev/null || { echo "xpenguins is not installed (Debian package xpenguins)" >&2; exit 1; }
 [ -x "$POMUSAVER" ] || { echo "no $POMUSAVER: build first" >&2; exit 1; }
+[ -x "$X11_HOST" ] || { echo "no $X11_HOST: build first" >&2; exit 1; }
 
-# measure NAME COMMAND...: as measure_cpu, with the figures as seconds in
-# RESULT_CLIENT, RESULT_SERVER and RESULT_TOTAL.
-measure() {
-    measure_cpu "$@"
-    RESULT_CLIENT=$(secs "$CPU_CLIENT_NS")
-    RESULT_SERVER=$(secs "$CPU_SERVER_NS")
-    RESULT_TOTAL=$(secs $((CPU_CLIENT_NS + CPU_SERVER_NS)))
-}
+# The screens, each "label size scale".
+SCREENS=("720p 1280x720 1" "1080p 1920x1080 1" "4k 3840x2160 1" "4k@2 3840x2160 2")
 
 add() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
 ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "n/a" }'
 }
-row() { printf '%-58s %8s %8s %8s\n' "$@"; }
-ours_label="pomusaver --root --count $BEARS --delay 20000"
-peer_label="xpenguins -n 15 -m 20"
-sum_ours=(0 0 0)
-sum_peer=(0 0 0)
-printf 'CPU seconds over %s s, Xvfb 1920x1080x24, a frame every 20 ms\n' "$SECONDS_MEASURED"
-row "" client "X server" total
+row() { printf '%-56s %8s %8s %8s %9s\n' "$@"; }
+declare -A sum_ours sum_peer rss_ours rss_peer
+for s in "${SCREENS[@]}"; do
+    read -r label _ _ <<<"$s"
+    sum_ours[$label]=0 sum_peer[$label]=0
+done
+
+printf 'CPU seconds over %s s a run, Xvfb at each size, depth 24, a frame every 20 ms\n' "$SECONDS_MEASURED"
+row "" client "X server" total "RSS kB"
 for ((round = 1; round <= ROUNDS; round++)); do
-    measure pomusaver "$POMUSAVER" --root --count "$BEARS" --delay 20000 --background 0
-    ours=("$RESULT_CLIENT" "$RESULT_SERVER" "$RESULT_TOTAL")
-    measure xpenguins xpenguins -n 15 -m 20 -q
-    peer=("$RESULT_CLIENT" "$RESULT_SERVER" "$RESULT_TOTAL")
-    row "round $round: $ours_label" "${ours[@]}"
-    row "round $round: $peer_label" "${peer[@]}"
-    echo "round $round: ours / peer (total): $(ratio "${ours[2]}" "${peer[2]}")"
-    for i in 0 1 2; do
-        sum_ours[i]=$(add "${sum_ours[i]}" "${ours[i]}")
-        sum_peer[i]=$(add "${sum_peer[i]}" "${peer[i]}")
+    for s in "${SCREENS[@]}"; do
+        read -r label size scale <<<"$s"
+        export MEASURE_SCREEN=${size}x24
+        measure_cpu "pomusaver-$label" "$POMUSAVER" --root --count "$BEARS" --delay 20000 --background 0 --scale "$scale"
+        ours=$(secs $((CPU_CLIENT_NS + CPU_SERVER_NS)))
+        row "round $round, $label: pomusaver --root --count $BEARS --scale $scale" "$(secs "$CPU_CLIENT_NS")" \
+            "$(secs "$CPU_SERVER_NS")" "$ours" "$CPU_CLIENT_RSS_KB"
+        rss_ours[$label]=$CPU_CLIENT_RSS_KB
+        measure_cpu "xpenguins-$label" xpenguins -n 15 -m 20 -q
+        peer=$(secs $((CPU_CLIENT_NS + CPU_SERVER_NS)))
+        row "round $round, $label: xpenguins -n 15 -m 20" "$(secs "$CPU_CLIENT_NS")" "$(secs "$CPU_SERVER_NS")" \
+            "$peer" "$CPU_CLIENT_RSS_KB"
+        rss_peer[$label]=$CPU_CLIENT_RSS_KB
+        sum_ours[$label]=$(add "${sum_ours[$label]}" "$ours")
+        sum_peer[$label]=$(add "${sum_peer[$label]}" "$peer")
     done
 done
-row "all $ROUNDS rounds: $ours_label" "${sum_ours[@]}"
-row "all $ROUNDS rounds: $peer_label" "${sum_peer[@]}"
-echo "ours / peer (total, all rounds): $(ratio "${sum_ours[2]}" "${sum_peer[2]}") (target: at most 0.50)"
+unset MEASURE_SCREEN
+
+echo
+echo "all $ROUNDS rounds, total CPU seconds (client + X server):"
+for s in "${SCREENS[@]}"; do
+    read -r label _ _ <<<"$s"
+    printf '  %-6s pomusaver %8s   xpenguins %8s   ours / peer %s\n' "$label" "${sum_ours[$label]}" \
+        "${sum_peer[$label]}" "$(ratio "${sum_ours[$label]}" "${sum_peer[$label]}")"
+done
+echo "ours / peer at 1080p: $(ratio "${sum_ours[1080p]}" "${sum_peer[1080p]}") (target: at most 0.80)"
+echo "ours at 4k / ours at 720p, scale 1: $(ratio "${sum_ours[4k]}" "${sum_ours[720p]}") (target: at most 1.10)"
+echo "ours at 4k scale 2 / ours at 1080p: $(ratio "${sum_ours[4k@2]}" "${sum_ours[1080p]}") (target: at most 1.50)"
+
+# Resident memory of a window of its own as large as the screen, over a
+# desktop picture (the screen filled with one colour first, so that the
+# background is kept) and over black.
+memory() {  # memory SIZE SCALE BACKGROUND: prints the resident kB after 3 s
+    start_xvfb "${1}x24" || exit 1
+    local root
+    root=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+    "$X11_HOST" --paint "$root" 3366CC
+    "$POMUSAVER" --window --geometry "$1+0+0" --count "$BEARS" --delay 20000 --background "$3" --scale "$2" \
+        >"$E2E_OUT/memory.log" 2>&1 &
+    local pid=$!
+    e2e_track "$pid"
+    sleep 3
+    alive "$pid" || { echo "pomusaver did not keep running:" >&2; cat "$E2E_OUT/memory.log" >&2; exit 1; }
+    echo "$(rss_kb "$pid") (most $(hwm_kb "$pid"))"
+    kill "$pid" "$E2E_XVFB_PID" 2>/dev/null
+    wait "$pid" "$E2E_XVFB_PID" 2>/dev/null
+}
+echo
+echo "resident memory of pomusaver --window as large as the screen, kB (targets: kage 1 at most 16384 at 1080p"
+echo "and 46080 at 4k; kage 0 at most 10240 at any size):"
+for s in "${SCREENS[@]}"; do
+    read -r label size scale <<<"$s"
+    printf '  %-6s kage 1: %-22s kage 0: %s\n' "$label" "$(memory "$size" "$scale" 1)" "$(memory "$size" "$scale" 0)"
+done

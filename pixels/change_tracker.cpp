@@ -91,7 +91,7 @@ void ChangeTracker::reserve() {
     if (changed_.capacity() < kChangedRoom) changed_.reserve(kChangedRoom);
 }
 
-ChangeTracker::Tick ChangeTracker::begin_tick(const Rect& copy, const Rect& picture) {
+ChangeTracker::Tick ChangeTracker::begin_tick(const Rect& copy, const Rect& picture, bool restore) {
     reserve();
     whole_tick_ = whole_pending_ || copy != copied_last_ || picture != presented_last_;
     whole_pending_ = false;
@@ -103,7 +103,7 @@ ChangeTracker::Tick ChangeTracker::begin_tick(const Rect& copy, const Rect& pict
     covered_last_.swap(covered_now_);
     covered_now_.clear();
     restore_.clear();
-    if (!whole_tick_) cover_disjoint(covered_last_, {}, copy, restore_);
+    if (!whole_tick_ && restore) cover_disjoint(covered_last_, {}, copy, restore_);
     return {whole_tick_, restore_};
 }
 

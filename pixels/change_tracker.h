@@ -33,8 +33,10 @@ public:
     };
 
     // Starts a tick of a picture of the size `picture` whose background is
-    // copied over `copy`.
-    Tick begin_tick(const Rect& copy, const Rect& picture);
+    // copied over `copy`. A picture composed afresh wherever it is shown
+    // restores nothing: with `restore` false the tick's restore list stays
+    // empty and costs nothing.
+    Tick begin_tick(const Rect& copy, const Rect& picture, bool restore = true);
     // A rectangle drawn into, in the picture and, where a shadow lands at the
     // same place, in the background. Kept to the last tick's picture.
     void note(const Rect& drawn);

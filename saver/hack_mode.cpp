@@ -100,17 +100,22 @@ void hack_resize(Module1& m, Host& host, std::int32_t width, std::int32_t height
     const std::int32_t h = side(height);
     if (w == m.area.display_w && h == m.area.display_h) return;
     Scene& s = m.scene;
-    Surface before = std::move(s.scr_bkg);
     size_picture(m, host, w, h);
-    s.scr_bkg.resize(0, 0);
     if (hack_wants_desktop(m)) {
-        // The desktop where the picture grew; where the old one lay, the old
-        // background, shadows and all (the desktop under a window of the
-        // program's own can no longer be read there).
-        s.scr_bkg.resize(m.area.display_w, m.area.display_h);
-        host.capture_desktop(s.scr_bkg, 0, 0);
-        blit(s.scr_bkg, 0, 0, before.width(), before.height(), before, 0, 0, RasterOp::srccopy);
-        release_black_background(s);
+        // The background keeps what it held, shadows and all, even where the
+        // picture no longer reaches, so that a picture that grows again
+        // finds it there (the desktop under a window of the program's own
+        // can no longer be read); where the picture grows beyond it, the
+        // desktop is taken.
+        const std::int32_t bw = std::max(s.scr_bkg.width(), m.area.display_w);
+        const std::int32_t bh = std::max(s.scr_bkg.height(), m.area.display_h);
+        if (bw != s.scr_bkg.width() || bh != s.scr_bkg.height()) {
+            Surface before = std::move(s.scr_bkg);
+            s.scr_bkg.resize(bw, bh);
+            host.capture_desktop(s.scr_bkg, 0, 0);
+            blit(s.scr_bkg, 0, 0, before.width(), before.height(), before, 0, 0, RasterOp::srccopy);
+            release_black_background(s);
+        }
     }
     s.changes.invalidate_all();
 }

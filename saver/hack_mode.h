@@ -57,9 +57,10 @@ void hack_tick(Module1& m, Host& host);
 // The drawing area changed size. The bears walk on where they are (those
 // whose lane now lies below the picture walk out of sight and come back in a
 // lane of the new size); the zone follows the new width; the background
-// keeps what it held where the old picture lay (shadows stamped so far
-// included) and takes the desktop where the picture grew, and the next tick
-// presents a whole picture. Nothing happens when the size is unchanged.
+// keeps what it held (shadows stamped so far included), also where a
+// smaller picture no longer reaches, and takes the desktop where the picture
+// grows beyond it; the next tick presents a whole picture. Nothing happens
+// when the size is unchanged.
 void hack_resize(Module1& m, Host& host, std::int32_t width, std::int32_t height);
 
 // The platform's picture of the desktop came after the start (a helper of the

@@ -312,7 +312,7 @@ void render_frame(Module1& m, Host& host) {
     Scene& s = m.scene;
     const std::int32_t k = display_scale(m.area);
     take_picture_size(m);
-    const ChangeTracker::Tick tick = s.changes.begin_tick(s.picture, s.picture);
+    const ChangeTracker::Tick tick = s.changes.begin_tick(s.picture, s.picture, false);
     if (tick.whole || s.sprites.scale() != k) prepare_sheets(s, k);
 
     // The bears' turns in slot order, with their random draws; draw_bear and

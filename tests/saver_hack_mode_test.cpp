@@ -87,13 +87,14 @@ TEST(HackMode, SizesAreKeptToWhatTheSceneIsBuiltFor) {
     }
 }
 
-TEST(HackMode, ResizeKeepsTheBearsAndTakesTheBackgroundAgain) {
+TEST(HackMode, ResizeKeepsTheBearsAndTakesTheBackgroundWhereItGrows) {
     struct Case {
         const char* name;
         std::int16_t kage_mode;
-        std::size_t captures_after;
+        std::size_t captures_after;  // smaller: the background it has serves
+        std::size_t captures_grown;  // larger than ever: the desktop is taken where it grew
     };
-    const Case cases[] = {{"black", 0, 0}, {"desktop", 1, 2}, {"shadows", 3, 2}};
+    const Case cases[] = {{"black", 0, 0, 0}, {"desktop", 1, 1, 2}, {"shadows", 3, 1, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HackRun r(c.kage_mode);
@@ -103,7 +104,8 @@ TEST(HackMode, ResizeKeepsTheBearsAndTakesTheBackgroundAgain) {
         hack_resize(*r.m, r.p, 100, 60);
         EXPECT_EQ(r.m->bears, before);
         EXPECT_EQ(r.m->area.scr_w, 100);
-        EXPECT_EQ(r.m->scene.scr_bkg.width(), c.kage_mode == 0 ? 0 : 100) << "over black, no buffer";
+        EXPECT_EQ(r.m->scene.scr_bkg.width(), c.kage_mode == 0 ? 0 : 640)
+            << "over black no buffer, else the background as it was";
         EXPECT_EQ(r.p.calls_starting("capture_desktop").size(), c.captures_after);
         hack_tick(*r.m, r.p);
         // The first picture after the change is presented whole.
@@ -114,39 +116,45 @@ TEST(HackMode, ResizeKeepsTheBearsAndTakesTheBackgroundAgain) {
             << "the framebuffer takes the new size";
         // Up again, and ticks go on at the new size.
         hack_resize(*r.m, r.p, 3840, 2160);
+        EXPECT_EQ(r.p.calls_starting("capture_desktop").size(), c.captures_grown);
         for (int i = 0; i < 5; ++i) hack_tick(*r.m, r.p);
         EXPECT_EQ(r.p.presented.width(), 3840);
         EXPECT_EQ(r.p.presented, testing::picture_of(*r.m));
     }
 }
 
-// A new size keeps the background where the old picture lay, the shadows
-// stamped so far with it (the desktop under a window of the program's own
-// can no longer be read there), and takes the desktop where it grew; where
-// the host has no desktop to give any more, the new part is black.
-TEST(HackMode, ResizeKeepsTheOldBackgroundWhereItLay) {
+// A new size keeps the background as it was, the shadows stamped so far
+// with it, also where a smaller picture does not reach (the desktop under a
+// window of the program's own can no longer be read there), and takes the
+// desktop where the picture grows beyond it; where the host has no desktop
+// to give any more, that part is black.
+TEST(HackMode, ResizeKeepsTheBackgroundItHad) {
     struct Case {
         const char* name;
         bool desktop_later;  // the host still gives a desktop at the new size
+        bool smaller_first;  // the picture shrinks before it grows
     };
-    const Case cases[] = {{"the desktop still readable", true}, {"nothing to read any more", false}};
+    const Case cases[] = {{"grown, the desktop still readable", true, false},
+                          {"grown, nothing to read any more", false, false},
+                          {"smaller, then grown", true, true}};
     const Pixel later_colour = rgb(200, 100, 50), shadow = rgb(1, 2, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HackRun r(3);
         hack_start(*r.m, r.p, 320, 200);
         for (int i = 0; i < 20; ++i) hack_tick(*r.m, r.p);
-        r.m->scene.scr_bkg.at(7, 9) = shadow;  // stands for a shadow stamped so far
+        r.m->scene.scr_bkg.at(7, 9) = shadow;      // stands for a shadow stamped so far
+        r.m->scene.scr_bkg.at(300, 190) = shadow;  // and one where a smaller picture does not reach
         const Surface old_background = r.m->scene.scr_bkg;
         if (c.desktop_later)
             r.p.desktop.fill(later_colour);
         else
             r.p.desktop = Surface();
+        if (c.smaller_first) hack_resize(*r.m, r.p, 150, 90);
         hack_resize(*r.m, r.p, 400, 260);
-        const Surface& bkg = r.m->scene.scr_bkg;
-        ASSERT_EQ(bkg.width(), 400);
-        ASSERT_EQ(bkg.height(), 260);
+        const Surface bkg = testing::background_of(*r.m, 400, 260);
         EXPECT_EQ(bkg.at(7, 9), shadow);
+        EXPECT_EQ(bkg.at(300, 190), shadow);
         EXPECT_EQ(top_left(bkg, 320, 200), old_background) << "the old background where it lay";
         for (const auto& [x, y] : {std::pair{320, 0}, {399, 259}, {0, 200}, {319, 259}})
             EXPECT_EQ(bkg.at(x, y), c.desktop_later ? later_colour : kBlack) << x << "," << y;

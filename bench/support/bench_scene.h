@@ -28,7 +28,7 @@ class StagingHost final : public Host {
 public:
     // Room of the staging area; a part that does not fit starts again at
     // its beginning.
-    static constexpr std::size_t kStagingPixels = std::size_t{4} << 20;
+    static constexpr std::size_t kStagingPixels = std::size_t{1} << 19;
 
     Surface desktop;
     std::int64_t staged_pixels = 0;  // taken so far

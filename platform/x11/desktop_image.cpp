@@ -1,6 +1,7 @@
 // The daemon's picture of the desktop through its helper process.
 #include "platform/x11/desktop_image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -67,11 +68,13 @@ DesktopImage::State DesktopImage::poll(Clock::time_point now) {
     return State::failed;
 }
 
-bool DesktopImage::read(Visual* visual, Surface& picture) {
-    picture.resize(width_, height_);
-    if (read_pixels(display_, pixmap_, visual, 0, 0, width_, height_, picture)) return true;
-    picture.resize(0, 0);
-    return false;
+bool DesktopImage::read(Visual* visual, Surface& dst, std::int32_t src_x, std::int32_t src_y) {
+    // The part of the pixmap that lands on dst.
+    const int x0 = std::max(src_x, 0), y0 = std::max(src_y, 0);
+    const int x1 = static_cast<int>(std::min<std::int64_t>(width_, std::int64_t{src_x} + dst.width()));
+    const int y1 = static_cast<int>(std::min<std::int64_t>(height_, std::int64_t{src_y} + dst.height()));
+    if (x1 <= x0 || y1 <= y0) return true;
+    return read_pixels(display_, pixmap_, visual, x0, y0, x1 - x0, y1 - y0, dst, x0 - src_x, y0 - src_y);
 }
 
 void HackDesktop::start(Display* display, Window window, int width, int height, int depth, Visual* visual,
@@ -84,24 +87,28 @@ void HackDesktop::start(Display* display, Window window, int width, int height, 
 }
 
 bool HackDesktop::poll(const Report& report) {
-    if (!image_) return false;
-    bool arrived = false;
+    if (!image_ || ready_) return false;
     switch (image_->poll(DesktopImage::Clock::now())) {
         case DesktopImage::State::running: return false;
         case DesktopImage::State::done:
-            arrived = image_->read(visual_, picture_);
-            if (!arrived) report("cannot read the picture of the desktop; the background stays black");
-            break;
+            // The picture stays on the pixmap until it is copied, straight
+            // into the background: no copy of it is kept here.
+            ready_ = true;
+            return true;
         case DesktopImage::State::failed:
             report("xscreensaver-getimage gave no picture (" + image_->why() + "); the background stays black");
             break;
     }
     image_.reset();
-    return arrived;
+    return false;
 }
 
-void HackDesktop::copy(Surface& dst, std::int32_t src_x, std::int32_t src_y) const {
-    blit(dst, 0, 0, dst.width(), dst.height(), picture_, src_x, src_y, RasterOp::srccopy);
+void HackDesktop::copy(Surface& dst, std::int32_t src_x, std::int32_t src_y, const Report& report) {
+    if (!image_ || !ready_) return;
+    if (!image_->read(visual_, dst, src_x, src_y))
+        report("cannot read the picture of the desktop; the background stays black");
+    image_.reset();
+    ready_ = false;
 }
 
 }  // namespace pomu::x11

@@ -44,8 +44,10 @@ public:
     State poll(Clock::time_point now);
     // Why it failed, once it has.
     const std::string& why() const { return helper_->why(); }
-    // The picture the helper put on the pixmap, once it is done.
-    bool read(Visual* visual, Surface& picture);
+    // The picture the helper put on the pixmap, once it is done, from
+    // (src_x, src_y) onto dst (clipped to both); false when it cannot be
+    // read.
+    bool read(Visual* visual, Surface& dst, std::int32_t src_x, std::int32_t src_y);
 
 private:
     DesktopImage(Display* display, Pixmap pixmap, int width, int height,
@@ -69,18 +71,20 @@ public:
     // on $PATH; says so through `report` when it cannot be started.
     void start(Display* display, Window window, int width, int height, int depth, Visual* visual,
                const Report& report);
-    bool waiting() const { return image_ != nullptr; }
+    bool waiting() const { return image_ != nullptr && !ready_; }
     // Looks at the helper without waiting: true, once, when its picture has
     // arrived. A failure is said through `report`.
     bool poll(const Report& report);
-    // The picture from (src_x, src_y) on into dst; where there is none, dst
-    // stays as it is.
-    void copy(Surface& dst, std::int32_t src_x, std::int32_t src_y) const;
+    // The picture that arrived, from (src_x, src_y) on into dst, once: it
+    // is read from the server straight into dst and not kept. Before it has
+    // arrived, and after it was taken, dst stays as it is. A picture that
+    // cannot be read is said through `report`.
+    void copy(Surface& dst, std::int32_t src_x, std::int32_t src_y, const Report& report);
 
 private:
     std::unique_ptr<DesktopImage> image_;
+    bool ready_ = false;  // the helper is done: its picture waits on the pixmap
     Visual* visual_ = nullptr;
-    Surface picture_;  // empty until the helper gave one: black
 };
 
 }  // namespace pomu::x11

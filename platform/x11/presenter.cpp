@@ -1,8 +1,11 @@
 // The presenter and the reading of a drawable's pixels.
 #include "platform/x11/presenter.h"
 
+#include <X11/Xlib-xcb.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,9 +16,6 @@
 
 namespace pomu::x11 {
 namespace {
-
-// Rows of the staging area: room for a tick's bears on a few shelves.
-constexpr int kStagingRows = 384;
 
 int top_bit(unsigned long mask) {
     int bit = -1;
@@ -75,7 +75,9 @@ Presenter::~Presenter() {
 void Presenter::free_staging() {
     if (image_) {
         if (shm_ok_) {
-            wait_read();
+            // The server may still read the segment: every put sent is
+            // answered before it goes.
+            send_pending();
             XShmDetach(display_, &shm_);
             XSync(display_, False);
             shmdt(shm_.shmaddr);
@@ -87,10 +89,14 @@ void Presenter::free_staging() {
     plain_.clear();
     plain_.shrink_to_fit();
     stage_ = nullptr;
-    stage_size_ = stage_used_ = 0;
+    area_bytes_ = 0;
+    areas_ = 0;
+    area_ = 0;
+    used_ = 0;
+    busy_ = {};
+    unasked_ = {};
+    asked_.clear();
     shm_ok_ = false;
-    in_flight_ = false;
-    completion_asked_ = false;
     pending_ = false;
 }
 
@@ -104,14 +110,14 @@ bool Presenter::layout_is_ours() const {
     return ours;
 }
 
-bool Presenter::make_shm_staging(int width, int rows) {
-    image_ = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shm_,
-                             static_cast<unsigned>(width), static_cast<unsigned>(rows));
+bool Presenter::make_shm_staging(std::size_t area_bytes) {
+    // The header only describes the format; each put sets its own size.
+    image_ = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shm_, 1, 1);
     if (!image_) {
         shm_wanted_ = false;
         return false;
     }
-    const std::size_t size = static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(rows);
+    const std::size_t size = area_bytes * kAreas;
     shm_.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
     void* addr = shm_.shmid >= 0 ? shmat(shm_.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
     if (addr != reinterpret_cast<void*>(-1)) {
@@ -127,7 +133,8 @@ bool Presenter::make_shm_staging(int width, int rows) {
         if (attached) {
             shm_ok_ = true;
             stage_ = shm_.shmaddr;
-            stage_size_ = size;
+            area_bytes_ = area_bytes;
+            areas_ = kAreas;
         } else {
             shmdt(addr);
             shm_wanted_ = false;  // a server that refused once refuses again
@@ -147,13 +154,14 @@ bool Presenter::make_shm_staging(int width, int rows) {
 void Presenter::make_staging(int width) {
     free_staging();
     if (width <= 0) return;
-    const int rows = kStagingRows;
-    if (!(shm_wanted_ && make_shm_staging(width, rows))) {
-        image_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
-                              static_cast<unsigned>(width), static_cast<unsigned>(rows), 32, 0);
+    if (!(shm_wanted_ && make_shm_staging(wanted_area_bytes_))) {
+        // A plain put carries its pixels in the request: one area, free
+        // again as soon as the call returns.
+        image_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr, 1, 1, 32, 0);
         if (!image_) return;
-        stage_size_ = static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(rows);
-        plain_.assign(stage_size_, 0);
+        area_bytes_ = kMinAreaBytes;
+        areas_ = 1;
+        plain_.assign(area_bytes_, 0);
         stage_ = plain_.data();
     }
     const bool native_order = (image_->byte_order == LSBFirst) == host_is_little_endian();
@@ -164,10 +172,10 @@ void Presenter::make_staging(int width) {
 }
 
 void Presenter::resize(int width, int height) {
-    const bool new_width = width != width_;
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
-    if (new_width || !image_) make_staging(width_);
+    // The ring's areas hold rows of any width the scene is drawn at.
+    if (!image_) make_staging(width_);
     fresh_ = true;
     last_ = nullptr;
 }
@@ -194,40 +202,44 @@ void Presenter::convert(const Pixel* src, int w, int h, char* dst) {
         }
 }
 
-// The server reads a shared image while it handles the put: the staging
-// area is free again once a completion event (or the answer to a round trip
-// after the last put) has come. The wait is left to the next write into the
-// area: the present's last put asks for a completion event, which by then
-// has usually come with other input. A plain put carries its pixels in the
-// request: the area is free once the call returns.
-void Presenter::finish_puts() {
-    if (shm_ok_) {
-        send_pending(true);
-        send_requests(display_);
+void Presenter::send_pending() {
+    if (!pending_) return;
+    pending_ = false;
+    const Rect& r = pending_put_;
+    if (!shm_ok_) {
+        image_->data = pending_data_;
+        image_->width = r.w;
+        image_->height = r.h;
+        image_->bytes_per_line = static_cast<int>(line_bytes(r.w));
+        XPutImage(display_, drawable_, gc_, image_, 0, 0, r.x, r.y, static_cast<unsigned>(r.w),
+                  static_cast<unsigned>(r.h));
         return;
     }
-    send_pending(false);
-    send_requests(display_);
-    stage_used_ = 0;
+    // An area the ring moved on from waits for this put's completion: the
+    // server handles requests in order, so once it has read this one it has
+    // read every one before.
+    const bool ask = std::find(unasked_.begin(), unasked_.end(), true) != unasked_.end();
+    const auto offset = static_cast<std::uint32_t>(pending_data_ - stage_);
+    xcb_shm_put_image(XGetXCBConnection(display_), static_cast<xcb_drawable_t>(drawable_),
+                      static_cast<xcb_gcontext_t>(XGContextFromGC(gc_)), static_cast<std::uint16_t>(r.w),
+                      static_cast<std::uint16_t>(r.h), 0, 0, static_cast<std::uint16_t>(r.w),
+                      static_cast<std::uint16_t>(r.h), static_cast<std::int16_t>(r.x), static_cast<std::int16_t>(r.y),
+                      static_cast<std::uint8_t>(depth_), XCB_IMAGE_FORMAT_Z_PIXMAP, ask ? 1 : 0,
+                      static_cast<xcb_shm_seg_t>(shm_.shmseg), offset);
+    if (ask) {
+        asked_.push_back({offset, unasked_});
+        unasked_ = {};
+        ++completions_asked_;
+    }
 }
 
-void Presenter::send_pending(bool ask_completion) {
-    if (!pending_) return;
-    image_->data = pending_data_;
-    image_->width = pending_put_.w;
-    image_->height = pending_put_.h;
-    image_->bytes_per_line = static_cast<int>(line_bytes(pending_put_.w));
-    if (shm_ok_) {
-        XShmPutImage(display_, drawable_, gc_, image_, 0, 0, pending_put_.x, pending_put_.y,
-                     static_cast<unsigned>(pending_put_.w), static_cast<unsigned>(pending_put_.h),
-                     ask_completion ? True : False);
-        in_flight_ = true;
-        if (ask_completion) completion_asked_ = true;
-    } else {
-        XPutImage(display_, drawable_, gc_, image_, 0, 0, pending_put_.x, pending_put_.y,
-                  static_cast<unsigned>(pending_put_.w), static_cast<unsigned>(pending_put_.h));
-    }
-    pending_ = false;
+// A plain put has its pixels in the request: the area is free once the call
+// returns. A shared one is read when the server handles it; the ring moves
+// on and comes back to the area only ticks later.
+void Presenter::finish_puts() {
+    send_pending();
+    send_requests(display_);
+    if (!shm_ok_) used_ = 0;
 }
 
 bool Presenter::is_our_completion(const XEvent& e) const {
@@ -235,53 +247,65 @@ bool Presenter::is_our_completion(const XEvent& e) const {
            reinterpret_cast<const XShmCompletionEvent&>(e).shmseg == shm_.shmseg;
 }
 
-void Presenter::wait_read() {
-    if (!in_flight_) {
-        stage_used_ = 0;
-        return;
-    }
-    send_pending(false);
+void Presenter::completed(std::uint32_t offset) {
+    const auto it = std::find_if(asked_.begin(), asked_.end(), [&](const Asked& a) { return a.offset == offset; });
+    if (it == asked_.end()) return;  // of a segment or a ring round gone by
+    for (auto a = asked_.begin(); a != it + 1; ++a)
+        for (int i = 0; i < kAreas; ++i)
+            if (a->areas[static_cast<std::size_t>(i)]) busy_[static_cast<std::size_t>(i)] = false;
+    asked_.erase(asked_.begin(), it + 1);
+}
+
+bool Presenter::note_event(const XEvent& e) {
+    if (!is_our_completion(e)) return false;
+    completed(static_cast<std::uint32_t>(reinterpret_cast<const XShmCompletionEvent&>(e).offset));
+    return true;
+}
+
+void Presenter::wait_area(int a) {
+    const auto i = static_cast<std::size_t>(a);
+    if (!busy_[i]) return;
+    send_requests(display_);
     XEvent e;
     auto ours = [](Display*, XEvent* ev, XPointer self) -> Bool {
         return reinterpret_cast<const Presenter*>(self)->is_our_completion(*ev) ? True : False;
     };
     const XPointer self = reinterpret_cast<XPointer>(this);
-    if (!completion_asked_ || !XCheckIfEvent(display_, &e, ours, self)) {
-        // The server handles requests in order: its answer to the round trip
-        // comes after it has read every put, and after the completion event.
-        XSync(display_, False);
-        if (completion_asked_) XCheckIfEvent(display_, &e, ours, self);
-    }
-    in_flight_ = false;
-    completion_asked_ = false;
-    stage_used_ = 0;
-}
-
-bool Presenter::note_event(const XEvent& e) {
-    if (!is_our_completion(e)) return false;
-    if (completion_asked_ && !pending_) {
-        in_flight_ = false;
-        completion_asked_ = false;
-        stage_used_ = 0;
-    }
-    return true;
+    while (busy_[i] && XCheckIfEvent(display_, &e, ours, self)) note_event(e);
+    if (!busy_[i]) return;
+    // The server handles requests in order: its answer to the round trip
+    // comes after it has read every put sent (nothing is held back while
+    // the ring moves on), and after their completion events, which are
+    // taken now.
+    XSync(display_, False);
+    while (XCheckIfEvent(display_, &e, ours, self)) note_event(e);
+    busy_ = {};
+    unasked_ = {};
+    asked_.clear();
 }
 
 char* Presenter::take_staging(std::size_t bytes) {
-    // The last present's puts are read before the area is written again.
-    if (in_flight_ && completion_asked_) wait_read();
-    if (stage_used_ + bytes > stage_size_) {
-        // A full area is put, and waited for, before it is reused.
-        send_pending(false);
-        if (shm_ok_)
-            wait_read();
-        else
-            stage_used_ = 0;
+    const auto a = static_cast<std::size_t>(area_);
+    if (used_ + bytes > area_bytes_ && used_ > 0) {
+        if (shm_ok_) {
+            // On to the next area: this one waits for the completion of the
+            // next put sent, which may be the one held back now.
+            unasked_[a] = true;
+            send_pending();
+            area_ = (area_ + 1) % areas_;
+            wait_area(area_);
+        } else {
+            send_pending();
+        }
+        used_ = 0;
     } else {
-        send_pending(false);
+        send_pending();
     }
-    char* at = stage_ + stage_used_;
-    stage_used_ += (bytes + 63) / 64 * 64;  // the next one on a cache line of its own
+    char* at = stage_ + static_cast<std::size_t>(area_) * area_bytes_ + used_;
+    busy_[static_cast<std::size_t>(area_)] = shm_ok_;
+    const std::size_t taken = (bytes + 63) / 64 * 64;  // the next one on a cache line of its own
+    used_ += taken;
+    present_bytes_ += taken;
     return at;
 }
 
@@ -289,9 +313,11 @@ void Presenter::put_part(const FrameSource& picture, const Rect& r) {
     // Each part is laid out in the staging area as an image of its own, row
     // after row with no gap, so a present's pixels fill one run of memory;
     // the image's header is pointed at it for the put. The last put is held
-    // back so that the present's end can ask for a completion on it.
+    // back so that the present's end, or the ring's moving on, can ask for a
+    // completion on it.
     const std::size_t row_bytes = line_bytes(r.w);
-    const int band = static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(r.h), stage_size_ / row_bytes)));
+    const int band = static_cast<int>(
+        std::max<std::size_t>(1, std::min<std::size_t>(static_cast<std::size_t>(r.h), area_bytes_ / row_bytes)));
     for (int y = r.y; y < r.y + r.h;) {
         const int h = std::min(r.y + r.h - y, band);
         char* at = take_staging(row_bytes * static_cast<std::size_t>(h));
@@ -316,8 +342,12 @@ void Presenter::put_part(const FrameSource& picture, const Rect& r) {
 
 void Presenter::present(const FrameSource& picture, std::span<const Rect> changed) {
     if (picture.width() != width_ || picture.height() != height_) resize(picture.width(), picture.height());
+    // Ticks that take more than two areas of the ring make it larger, once
+    // the ring is put down between two presents.
+    if (shm_ok_ && wanted_area_bytes_ > area_bytes_) make_staging(width_);
     last_ = &picture;
     if (!image_ || width_ <= 0 || height_ <= 0) return;
+    present_bytes_ = 0;
     const Rect whole{0, 0, width_, height_};
     if (fresh_) {
         put_part(picture, whole);
@@ -327,6 +357,7 @@ void Presenter::present(const FrameSource& picture, std::span<const Rect> change
             const Rect r = intersect(c, whole);
             if (!r.empty()) put_part(picture, r);
         }
+        if (present_bytes_ > 2 * area_bytes_) wanted_area_bytes_ = std::min(2 * area_bytes_, kMaxAreaBytes);
     }
     finish_puts();
 }
@@ -339,38 +370,47 @@ void Presenter::repaint(const Rect& r0) {
     finish_puts();
 }
 
-bool read_pixels(Display* display, Drawable drawable, Visual* visual, int x, int y, int w, int h, Surface& dst) {
+bool read_pixels(Display* display, Drawable drawable, Visual* visual, int x, int y, int w, int h, Surface& dst,
+                 int dst_x, int dst_y) {
     if (w <= 0 || h <= 0) return false;
-    XImage* img = nullptr;
-    {
-        ErrorTrap trap(display);
-        img = XGetImage(display, drawable, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
-                        ZPixmap);
-        if (trap.failed() && img) {
-            XDestroyImage(img);
-            img = nullptr;
-        }
-    }
-    if (!img) return false;
-    const unsigned long rm = visual ? visual->red_mask : img->red_mask;
-    const unsigned long gm = visual ? visual->green_mask : img->green_mask;
-    const unsigned long bm = visual ? visual->blue_mask : img->blue_mask;
-    const bool native_order = (img->byte_order == LSBFirst) == host_is_little_endian();
-    const int cw = std::min(w, dst.width());
-    const int ch = std::min(h, dst.height());
-    for (int row = 0; row < ch; ++row) {
-        Pixel* out = dst.row(row);
-        if (img->bits_per_pixel == 32 && native_order && rm == 0xFF0000 && gm == 0xFF00 && bm == 0xFF) {
-            const auto* in = reinterpret_cast<const std::uint32_t*>(img->data + static_cast<std::ptrdiff_t>(row) * img->bytes_per_line);
-            for (int col = 0; col < cw; ++col) out[col] = in[col] & kColourBits;
-        } else {
-            for (int col = 0; col < cw; ++col) {
-                const unsigned long p = XGetPixel(img, col, row);
-                out[col] = rgb(static_cast<int>(take(p, rm)), static_cast<int>(take(p, gm)), static_cast<int>(take(p, bm)));
+    // The rows that land on dst.
+    const int cw = std::min(w, dst.width() - dst_x);
+    const int ch = std::min(h, dst.height() - dst_y);
+    if (dst_x < 0 || dst_y < 0) return false;
+    constexpr int kBandRows = 64;
+    for (int band = 0; band < std::max(ch, 1); band += kBandRows) {
+        const int rows = std::max(1, std::min(kBandRows, ch - band));
+        XImage* img = nullptr;
+        {
+            ErrorTrap trap(display);
+            img = XGetImage(display, drawable, x, y + band, static_cast<unsigned>(w), static_cast<unsigned>(rows),
+                            AllPlanes, ZPixmap);
+            if (trap.failed() && img) {
+                XDestroyImage(img);
+                img = nullptr;
             }
         }
+        if (!img) return false;
+        const unsigned long rm = visual ? visual->red_mask : img->red_mask;
+        const unsigned long gm = visual ? visual->green_mask : img->green_mask;
+        const unsigned long bm = visual ? visual->blue_mask : img->blue_mask;
+        const bool native_order = (img->byte_order == LSBFirst) == host_is_little_endian();
+        for (int row = 0; row < rows && band + row < ch; ++row) {
+            Pixel* out = dst.row(dst_y + band + row) + dst_x;
+            if (img->bits_per_pixel == 32 && native_order && rm == 0xFF0000 && gm == 0xFF00 && bm == 0xFF) {
+                const auto* in = reinterpret_cast<const std::uint32_t*>(img->data +
+                                                                        static_cast<std::ptrdiff_t>(row) * img->bytes_per_line);
+                for (int col = 0; col < cw; ++col) out[col] = in[col] & kColourBits;
+            } else {
+                for (int col = 0; col < cw; ++col) {
+                    const unsigned long p = XGetPixel(img, col, row);
+                    out[col] = rgb(static_cast<int>(take(p, rm)), static_cast<int>(take(p, gm)),
+                                   static_cast<int>(take(p, bm)));
+                }
+            }
+        }
+        XDestroyImage(img);
     }
-    XDestroyImage(img);
     return true;
 }
 

@@ -106,7 +106,9 @@ public:
         // size and exposures. No button or key events: the host wakes and
         // locks.
         XSelectInput(d, window, StructureNotifyMask | ExposureMask);
-        p_.set_desktop_source([this](Surface& dst, std::int32_t x, std::int32_t y) { desktop_.copy(dst, x, y); });
+        p_.set_desktop_source([this](Surface& dst, std::int32_t x, std::int32_t y) {
+            desktop_.copy(dst, x, y, [this](std::string_view line) { p_.report(line); });
+        });
         load_options(m_.options, p_);
         if (hack_wants_desktop(m_))
             desktop_.start(d, window, a.width, a.height, a.depth, a.visual,
@@ -168,6 +170,8 @@ public:
         XSelectInput(d, win, KeyPressMask | ButtonPressMask | StructureNotifyMask | ExposureMask);
         watch_resource(win);
         p_.form1().attach(win, DefaultVisual(d, screen), DefaultDepth(d, screen));
+        // The window may grow: where it does, the desktop as it was.
+        p_.services().keep_rest_of_screen();
         load_options(m_.options, p_);
         // The scene starts before the window maps, so the desktop it takes
         // is the desktop itself.

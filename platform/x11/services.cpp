@@ -116,19 +116,35 @@ bool Services::get_window_rect(std::int32_t window, Rect32& rect) {
     return true;
 }
 
-// The screen is read once, at the first capture, before the program's window
-// shows; later captures (a window of its own that changed size) copy from
-// that picture rather than from a screen that now shows the bears.
+// The screen is read at the first capture, before the program's window
+// shows, straight into the background. What a window of its own may need
+// later (where it grows) is kept beside it: the screen outside the part
+// taken, no more.
 void Services::copy_root(Surface& dst, std::int32_t src_x, std::int32_t src_y) {
-    if (!root_taken_) {
-        root_taken_ = true;
-        const int sw = DisplayWidth(display_, screen_);
-        const int sh = DisplayHeight(display_, screen_);
-        root_picture_.resize(sw, sh);
-        if (!read_pixels(display_, root_, DefaultVisual(display_, screen_), 0, 0, sw, sh, root_picture_))
-            root_picture_.resize(0, 0);
+    if (root_taken_) {
+        for (const ScreenPart& part : rest_)
+            blit(dst, part.x - src_x, part.y - src_y, part.pixels.width(), part.pixels.height(), part.pixels, 0, 0,
+                 RasterOp::srccopy);
+        return;
     }
-    blit(dst, 0, 0, dst.width(), dst.height(), root_picture_, src_x, src_y, RasterOp::srccopy);
+    root_taken_ = true;
+    const int sw = DisplayWidth(display_, screen_);
+    const int sh = DisplayHeight(display_, screen_);
+    Visual* visual = DefaultVisual(display_, screen_);
+    // The part of the screen that lands on dst: [x0, x1) x [y0, y1).
+    const int x0 = std::clamp(src_x, 0, sw), y0 = std::clamp(src_y, 0, sh);
+    const int x1 = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{src_x} + dst.width(), x0, sw));
+    const int y1 = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{src_y} + dst.height(), y0, sh));
+    if (x1 > x0 && y1 > y0) read_pixels(display_, root_, visual, x0, y0, x1 - x0, y1 - y0, dst, x0 - src_x, y0 - src_y);
+    if (!keep_rest_) return;
+    // Above and below the part taken, the screen's whole width; beside it,
+    // its rows.
+    const Rect rest[] = {{0, 0, sw, y0}, {0, y1, sw, sh - y1}, {0, y0, x0, y1 - y0}, {x1, y0, sw - x1, y1 - y0}};
+    for (const Rect& r : rest) {
+        if (r.empty()) continue;
+        ScreenPart part{r.x, r.y, Surface(r.w, r.h)};
+        if (read_pixels(display_, root_, visual, r.x, r.y, r.w, r.h, part.pixels)) rest_.push_back(std::move(part));
+    }
 }
 
 // --- the cursor ------------------------------------------------------------------------

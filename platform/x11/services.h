@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/posix/run_settings.h"
 #include "seam/platform.h"
@@ -43,8 +44,17 @@ public:
     // --- screen and other windows ----------------------------------------------
     ScreenMetrics screen_metrics();
     bool get_window_rect(std::int32_t window, Rect32& rect);
-    // The screen as it was at the first call, from (src_x, src_y) onto `dst`.
+    // The screen as it was at the first call (before the program's window
+    // shows), from (src_x, src_y) onto `dst`. The first call reads it
+    // straight into dst. A later call gives only what keep_rest_of_screen
+    // kept (the rest of dst stays as it is): by then the screen shows the
+    // bears.
     void copy_root(Surface& dst, std::int32_t src_x, std::int32_t src_y);
+    // A window of the program's own may grow: the first call to copy_root
+    // keeps the parts of the screen that it did not take, so that a later
+    // one finds the desktop where the window grew. The two together hold
+    // the screen once.
+    void keep_rest_of_screen() { keep_rest_ = true; }
 
     // --- the cursor ---------------------------------------------------------------
     // A pointer that draws nothing.
@@ -67,8 +77,16 @@ private:
     int screen_;
     Window root_;
     posix::RunSettings settings_;
-    bool root_taken_ = false;
-    Surface root_picture_;  // the screen as it was at the first capture
+    bool root_taken_ = false;  // the screen was read
+    bool keep_rest_ = false;
+    // The parts of the screen the first capture did not take, as they were:
+    // each at its place on the screen.
+    struct ScreenPart {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        Surface pixels;
+    };
+    std::vector<ScreenPart> rest_;
     Window clip_window_ = 0;
     bool pointer_grabbed_ = false;
     Cursor blank_ = 0;

@@ -6,14 +6,16 @@
 // laid out as ours), with no wait of the caller's own between a present and
 // the next drawing; after each step the pixmap must hold exactly the
 // picture. Then a framebuffer of another size, a picture taller than the
-// staging area, the completion events, and a repaint, which must compose
-// afresh from the picture (the presenter keeps no copy of its own). Prints
-// one line a check and exits 1 when any failed.
+// staging ring, ticks going round the ring, the completion events (asked
+// only as the ring moves on), and a repaint, which must compose afresh from
+// the picture (the presenter keeps no copy of its own). Prints one line a
+// check and exits 1 when any failed.
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/x11/errors.h"
@@ -144,33 +146,60 @@ int main(int argc, char** argv) {
         check("a picture presented without a resize is put whole", shows(d, pixmap, v, own));
     }
 
-    // A tall, narrow picture: more rows than the staging area holds, so a
-    // whole put goes in bands, and a tick whose rectangles add up to more
-    // than it holds waits for the server's read before reusing it.
+    // A tall, narrow picture: more rows than one area of the staging ring
+    // holds, and more than the whole ring, so a whole put goes in bands
+    // round the ring, and a tick whose rectangles add up to more than the
+    // ring holds waits for the server's read before reusing an area.
     {
-        const Pixmap tall = XCreatePixmap(d, RootWindow(d, screen), 64, 1000, static_cast<unsigned>(depth));
+        const int ring_rows = static_cast<int>(x11::Presenter::kAreas * x11::Presenter::kMaxAreaBytes / (64 * 4));
+        const int height = ring_rows + ring_rows / 4;
+        const Pixmap tall = XCreatePixmap(d, RootWindow(d, screen), 64, static_cast<unsigned>(height),
+                                          static_cast<unsigned>(depth));
         x11::Presenter narrow(d, tall, v, depth, shm);
-        Surface pic(64, 1000);
+        Surface pic(64, height);
         const SurfaceFrame pic_frame(pic);
-        narrow.resize(64, 1000);
+        narrow.resize(64, height);
         paint(pic, bounds(pic), 7);
         narrow.present(pic_frame, {});
-        check("a picture taller than the staging area is put whole", shows(d, tall, v, pic));
+        check("a picture taller than the staging ring is put whole", shows(d, tall, v, pic));
         std::vector<Rect> many;
-        for (int i = 0; i < 10; ++i) many.push_back({0, i * 100, 64, 90});
+        for (int y = 0; y + 90 <= height; y += 100) many.push_back({0, y, 64, 90});
         for (const Rect& r : many) paint(pic, r, 8);
         narrow.present(pic_frame, many);
-        check("a tick of more pixels than the staging area holds", shows(d, tall, v, pic));
-        // The completion of a shared put comes as an event, which the
-        // presenter takes; any other event is left to the caller.
+        check("a tick of more pixels than the staging ring holds", shows(d, tall, v, pic));
+        if (shm) {
+            const std::size_t first = narrow.area_bytes();
+            narrow.present(pic_frame, many);
+            check("ticks of more than two areas make the ring's areas larger, up to their largest",
+                  first == x11::Presenter::kMinAreaBytes && narrow.area_bytes() == x11::Presenter::kMaxAreaBytes &&
+                      shows(d, tall, v, pic));
+        }
+
+        // Small ticks, one after the other without waiting: each shows what
+        // was drawn, and a completion event is asked for only when the ring
+        // moves on from an area, not every tick.
         XSync(d, False);
         while (XPending(d)) {  // what the other presenters left (they wait at their next present)
             XEvent e;
             XNextEvent(d, &e);
+            narrow.note_event(e);
         }
-        paint(pic, {5, 5, 10, 10}, 9);
-        const Rect small[] = {{5, 5, 10, 10}};
-        narrow.present(pic_frame, small);
+        const std::int64_t asked_before = narrow.completions_asked();
+        bool small_each = true;
+        constexpr int kTicks = 40;
+        for (int t = 0; t < kTicks; ++t) {
+            const Rect r{t % 20, (t * 97) % (height - 40), 40, 40};
+            paint(pic, r, static_cast<Pixel>(20 + t));
+            narrow.present(pic_frame, std::span<const Rect>(&r, 1));
+            small_each = shows(d, tall, v, pic) && small_each;
+        }
+        check("forty small ticks each show what was drawn", small_each);
+        // 40 x 40 pixels of 4 bytes a tick: an area holds dozens of them.
+        const std::int64_t asked = narrow.completions_asked() - asked_before;
+        check(shm ? "small ticks ask for a completion only as the ring moves on" : "no completion asked for",
+              shm ? asked <= 1 : asked == 0);
+        // The completion of a shared put comes as an event, which the
+        // presenter takes; any other event is left to the caller.
         XSync(d, False);
         int taken = 0, others = 0;
         while (XPending(d)) {
@@ -181,13 +210,30 @@ int main(int argc, char** argv) {
             else
                 ++others;
         }
-        // Only a shared-memory put asks for one.
-        check(shm ? "the completion event of the last put is taken" : "no completion event asked for",
-              taken == (shm ? 1 : 0) && others == 0);
+        check("every completion event asked for is taken, nothing else", taken == asked && others == 0);
+        // Ticks that go round the ring several times: before an area is
+        // written again the server has read it, whether its completion
+        // event was taken by the caller or not.
+        bool rounds = true;
+        const int band_rows = ring_rows / 6;
+        for (int t = 0; t < 16; ++t) {
+            const Rect r{0, (t * band_rows) % (height - band_rows), 64, band_rows};
+            paint(pic, r, static_cast<Pixel>(200 + t));
+            narrow.present(pic_frame, std::span<const Rect>(&r, 1));
+            if (t % 3 == 0) {
+                while (XPending(d)) {
+                    XEvent e;
+                    XNextEvent(d, &e);
+                    narrow.note_event(e);
+                }
+            }
+        }
+        rounds = shows(d, tall, v, pic);
+        check("ticks going round the ring several times show what was drawn", rounds);
         paint(pic, {20, 500, 30, 30}, 10);
         const Rect after[] = {{20, 500, 30, 30}};
         narrow.present(pic_frame, after);
-        check("drawn after the completion was taken", shows(d, tall, v, pic));
+        check("drawn after the completions were taken", shows(d, tall, v, pic));
         XFreePixmap(d, tall);
     }
     presenter.reset();
