@@ -10,21 +10,27 @@ namespace pomu::bench {
 void StagingHost::framebuffer_resize(std::int32_t width, std::int32_t height) {
     picture_ = {0, 0, width, height};
     whole_next_ = true;
-    if (staging_.size() < kStagingPixels) staging_.assign(kStagingPixels, 0);
+    if (staging_.size() < kAreas * area_pixels_) staging_.assign(kAreas * area_pixels_, 0);
 }
 
 void StagingHost::stage(const FrameSource& picture, const Rect& r0) {
     const Rect r = intersect(r0, picture_);
     if (r.empty()) return;
-    // Bands of as many rows as the area holds.
+    // Bands of as many rows as an area holds, each packed after the last,
+    // on to the next area of the ring where it does not fit.
     const std::int32_t band = static_cast<std::int32_t>(
-        std::clamp<std::size_t>(kStagingPixels / static_cast<std::size_t>(r.w), 1, static_cast<std::size_t>(r.h)));
+        std::clamp<std::size_t>(area_pixels_ / static_cast<std::size_t>(r.w), 1, static_cast<std::size_t>(r.h)));
     for (std::int32_t y = r.y; y < r.y + r.h; y += band) {
         const Rect part{r.x, y, r.w, std::min(band, r.y + r.h - y)};
         const std::size_t n = static_cast<std::size_t>(part.w) * static_cast<std::size_t>(part.h);
-        if (used_ + n > staging_.size()) used_ = 0;
-        picture.compose(part, staging_.data() + used_, part.w);
-        used_ += (n + 15) / 16 * 16;  // the next part on a cache line of its own
+        if (used_ + n > area_pixels_ && used_ > 0) {
+            area_ = (area_ + 1) % kAreas;
+            used_ = 0;
+        }
+        picture.compose(part, staging_.data() + area_ * area_pixels_ + used_, part.w);
+        const std::size_t taken = (n + 15) / 16 * 16;  // the next part on a cache line of its own
+        used_ += taken;
+        present_pixels_ += taken;
         staged_pixels += static_cast<std::int64_t>(n);
     }
 }
@@ -32,12 +38,18 @@ void StagingHost::stage(const FrameSource& picture, const Rect& r0) {
 void StagingHost::framebuffer_present(const FrameSource& picture, std::span<const Rect> changed) {
     if (picture.width() != picture_.w || picture.height() != picture_.h)
         framebuffer_resize(picture.width(), picture.height());
+    present_pixels_ = 0;
     if (whole_next_) {
         stage(picture, picture_);
         whole_next_ = false;
         return;
     }
     for (const Rect& r : changed) stage(picture, r);
+    if (present_pixels_ > 2 * area_pixels_ && area_pixels_ < kMaxAreaPixels) {
+        area_pixels_ = kMaxAreaPixels;
+        staging_.assign(kAreas * area_pixels_, 0);
+        area_ = used_ = 0;
+    }
 }
 
 Surface patterned_desktop(std::int32_t w, std::int32_t h) {

@@ -23,12 +23,14 @@ namespace pomu::bench {
 // patterned desktop. Each present composes the changed parts (all of the
 // picture after a resize) one after the other into a staging area, packed
 // row after row, as the X presenter does into the segment the server reads:
-// what a tick costs the core with the host's share of the pixels.
+// what a tick costs the core with the host's share of the pixels. The area
+// is a ring of the presenter's size: four areas of 256 kB, twice that once
+// ticks take more than two.
 class StagingHost final : public Host {
 public:
-    // Room of the staging area; a part that does not fit starts again at
-    // its beginning.
-    static constexpr std::size_t kStagingPixels = std::size_t{1} << 19;
+    static constexpr std::size_t kAreas = 4;
+    static constexpr std::size_t kMinAreaPixels = (std::size_t{256} << 10) / sizeof(Pixel);
+    static constexpr std::size_t kMaxAreaPixels = 2 * kMinAreaPixels;
 
     Surface desktop;
     std::int64_t staged_pixels = 0;  // taken so far
@@ -50,7 +52,10 @@ private:
 
     std::uint64_t clock_ = 1;
     std::vector<Pixel> staging_;
-    std::size_t used_ = 0;
+    std::size_t area_pixels_ = kMinAreaPixels;
+    std::size_t area_ = 0;
+    std::size_t used_ = 0;          // of the area
+    std::size_t present_pixels_ = 0;
     Rect picture_;
     bool whole_next_ = true;
 };
