@@ -111,6 +111,29 @@ inline void prefetch_line(const Pixel* p) {
 #endif
 }
 
+// The first kRowsAhead rows of a rectangle, from its top row y: asked for
+// all at once before the first is touched, so that their waits (and the
+// walks of their page tables) overlap too; prefetch_row_ahead then keeps
+// that distance.
+template <bool Write>
+inline void prefetch_rows_from(const Surface& s, std::int32_t y, std::int32_t x, std::int32_t w) {
+    if (w <= 0) return;
+    for (std::int32_t r = std::max(y, 0); r < std::min(y + kRowsAhead, s.height()); ++r) {
+        const Pixel* p = s.row(r) + x;
+        for (std::int32_t i = 0; i < w; i += kPixelsPerLine) prefetch_line<Write>(p + i);
+        prefetch_line<Write>(p + w - 1);
+    }
+}
+template <bool Write>
+inline void prefetch_rows_from(const PixelWindow& s, std::int32_t y, std::int32_t x, std::int32_t w) {
+    if (w <= 0) return;
+    for (std::int32_t r = std::max(y, s.area.y); r < std::min(y + kRowsAhead, s.area.y + s.area.h); ++r) {
+        const Pixel* p = s.at(x, r);
+        for (std::int32_t i = 0; i < w; i += kPixelsPerLine) prefetch_line<Write>(p + i);
+        prefetch_line<Write>(p + w - 1);
+    }
+}
+
 template <bool Write>
 inline void prefetch_row_ahead(const PixelWindow& s, std::int32_t y, std::int32_t x, std::int32_t w) {
     const std::int32_t ahead = y + kRowsAhead;
@@ -351,6 +374,7 @@ void copy_into(const PixelWindow& dst, const Surface& src) {
         }
         // The source's rows lie a screen apart; the next ones are asked for
         // while this one is copied.
+        if (y == inside.y) prefetch_rows_from<false>(src, y, inside.x, inside.w);
         prefetch_row_ahead<false>(src, y, inside.x, inside.w);
         if (inside.x > a.x) std::memset(d, 0, static_cast<std::size_t>(inside.x - a.x) * sizeof(Pixel));
         std::memcpy(d + (inside.x - a.x), src.row(y) + inside.x, static_cast<std::size_t>(inside.w) * sizeof(Pixel));
@@ -380,10 +404,13 @@ void SpriteRuns::build(const Surface& mask, const Surface& colour, std::int32_t 
         return Kind::mixed;
     };
     const std::int32_t cell_src = std::max(1, cell_w);
-    for (std::int32_t y = 0; y < sheet_h; ++y) {
-        const Pixel* m = mask.row(y);
-        const Pixel* c = colour.row(y);
-        for (std::int32_t cell = 0; cell < cells_; ++cell) {
+    rows_ = sheet_h;
+    // Cell by cell, each cell's rows top to bottom: a stamp of one frame
+    // reads its runs and their values as one stream.
+    for (std::int32_t cell = 0; cell < cells_; ++cell) {
+        for (std::int32_t y = 0; y < sheet_h; ++y) {
+            const Pixel* m = mask.row(y);
+            const Pixel* c = colour.row(y);
             first_.push_back(static_cast<std::uint32_t>(runs_.size()));
             const std::int32_t cell_end = std::min(sheet_w, (cell + 1) * cell_src);
             std::int32_t x = cell * cell_src;
@@ -432,43 +459,54 @@ void SpriteRuns::put(const PixelWindow* work, const PixelWindow* bkg, std::int32
     const std::int32_t left = mirrored ? dx - (cols.end - 1) : dx + cols.first;
     const std::int32_t wide = cols.end - cols.first;
     const std::size_t first_cell = static_cast<std::size_t>(c0 / cell_w_);
+    const std::size_t last_cell = static_cast<std::size_t>((c1 - 1) / cell_w_);
+    const std::size_t rows_per_cell = static_cast<std::size_t>(rows_);
     for (std::int32_t i = rows.first; i < rows.end; ++i) {
         const std::size_t row = static_cast<std::size_t>((sy + i) / scale_);
         // Pointers to the stamp's leftmost column on this row: sheet column
         // c lands on dx + (c - sx), or mirrored on dx - (c - sx).
         Pixel* const d_row = Sprite ? work->at(left, dy + i) : nullptr;
         Pixel* const b_row = Shadow ? bkg->at(left, dy + i) : nullptr;
+        if (i == rows.first) {
+            if constexpr (Sprite) prefetch_rows_from<true>(*work, dy + i, left, wide);
+            if constexpr (Shadow) prefetch_rows_from<true>(*bkg, dy + i, left, wide);
+        }
         if constexpr (Sprite) prefetch_row_ahead<true>(*work, dy + i, left, wide);
         if constexpr (Shadow) prefetch_row_ahead<true>(*bkg, dy + i, left, wide);
-        const std::uint32_t row_end = first_[(row + 1) * static_cast<std::size_t>(cells_)];
-        for (std::uint32_t n = first_[row * static_cast<std::size_t>(cells_) + first_cell]; n < row_end; ++n) {
-            const Run& r = runs_[n];
-            if (r.begin >= c1) break;
-            const std::int32_t a = std::max(r.begin, c0);
-            const std::int32_t e = std::min(r.end, c1);
-            if (a >= e) continue;
-            const std::int32_t len = e - a;
-            // Where the run's first destination column lies from `left`:
-            // mirrored, the run's last column comes first.
-            const std::int32_t to = (mirrored ? dx - (e - 1 - sx) : dx + (a - sx)) - left;
-            // The values of sheet columns a .. e - 1. Mirrored they are put
-            // down from the last to the first, read backwards from one
-            // stream, so the two directions share the cold memory they read.
-            const Pixel* __restrict v = values_.data() + r.at;
-            if (!r.mixed) {
-                v += a - r.begin;
-                if (!mirrored) {
-                    if constexpr (Sprite) std::memcpy(d_row + to, v, static_cast<std::size_t>(len) * sizeof(Pixel));
-                } else if constexpr (Sprite) {
-                    copy_reversed(d_row + to, v, len);
-                }
-                if constexpr (Shadow) std::memset(b_row + to, 0, static_cast<std::size_t>(len) * sizeof(Pixel));
-            } else {
-                v += 2 * (a - r.begin);
-                for (std::int32_t j = 0; j < len; ++j) {
-                    const std::int32_t q = mirrored ? len - 1 - j : j;  // the value pair of this column
-                    if constexpr (Sprite) d_row[to + j] = v[2 * q + 1] ^ (v[2 * q] & ~d_row[to + j]);
-                    if constexpr (Shadow) b_row[to + j] &= v[2 * q];
+        // The row's runs in each cell the stamp reads, left to right.
+        for (std::size_t cell = first_cell; cell <= last_cell; ++cell) {
+            const std::size_t at = cell * rows_per_cell + row;
+            for (std::uint32_t n = first_[at], end = first_[at + 1]; n < end; ++n) {
+                const Run& r = runs_[n];
+                if (r.begin >= c1) break;
+                const std::int32_t a = std::max(r.begin, c0);
+                const std::int32_t e = std::min(r.end, c1);
+                if (a >= e) continue;
+                const std::int32_t len = e - a;
+                // Where the run's first destination column lies from `left`:
+                // mirrored, the run's last column comes first.
+                const std::int32_t to = (mirrored ? dx - (e - 1 - sx) : dx + (a - sx)) - left;
+                // The values of sheet columns a .. e - 1. Mirrored they are
+                // put down from the last to the first, read backwards from
+                // one stream, so the two directions share the cold memory
+                // they read.
+                const Pixel* __restrict v = values_.data() + r.at;
+                if (!r.mixed) {
+                    v += a - r.begin;
+                    if (!mirrored) {
+                        if constexpr (Sprite)
+                            std::memcpy(d_row + to, v, static_cast<std::size_t>(len) * sizeof(Pixel));
+                    } else if constexpr (Sprite) {
+                        copy_reversed(d_row + to, v, len);
+                    }
+                    if constexpr (Shadow) std::memset(b_row + to, 0, static_cast<std::size_t>(len) * sizeof(Pixel));
+                } else {
+                    v += 2 * (a - r.begin);
+                    for (std::int32_t j = 0; j < len; ++j) {
+                        const std::int32_t q = mirrored ? len - 1 - j : j;  // the value pair of this column
+                        if constexpr (Sprite) d_row[to + j] = v[2 * q + 1] ^ (v[2 * q] & ~d_row[to + j]);
+                        if constexpr (Shadow) b_row[to + j] &= v[2 * q];
+                    }
                 }
             }
         }

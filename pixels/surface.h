@@ -267,9 +267,11 @@ private:
     std::int32_t scale_ = 0;
     std::int32_t cell_w_ = 1;  // enlarged
     std::int32_t cells_ = 0;
+    std::int32_t rows_ = 0;  // of the sheets, not enlarged
     std::vector<Run> runs_;
-    // The first run of each cell of each sheet row: index row * cells_ +
-    // cell, and one more entry, the end of the last row.
+    // The first run of each sheet row of each cell: index cell * rows_ +
+    // row, and one more entry, the end of the last cell's last row. A
+    // cell's runs, and their values, lie one after the other.
     std::vector<std::uint32_t> first_;
     std::vector<Pixel> values_;  // each run's values, left to right
 };
