@@ -124,6 +124,14 @@ TEST(SceneIncremental, EqualsTheReferenceAfterEveryTick) {
         {.name = "mode_2_at_scale_3_two_pixels_left_over", .w = 602, .h = 452,
          .options = {.bear_count = 9, .tick_interval = 20, .falls_enabled = 1, .kage_mode = 2, .fall_rarity = 2},
          .ticks = 300, .display_scale = 3},
+        // Over black, with no background buffer at all, changed rectangles
+        // starting on any row of a block.
+        {.name = "mode_0_at_scale_2", .w = 640, .h = 480,
+         .options = {.bear_count = 15, .tick_interval = 20, .falls_enabled = 1, .kage_mode = 0, .fall_rarity = 2},
+         .ticks = 300, .display_scale = 2},
+        {.name = "mode_0_at_scale_3_one_pixel_left_over", .w = 601, .h = 451,
+         .options = {.bear_count = 15, .tick_interval = 20, .falls_enabled = 1, .kage_mode = 0, .fall_rarity = 2},
+         .ticks = 300, .display_scale = 3},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
