@@ -123,6 +123,11 @@ void hack_resize(Module1& m, Host& host, std::int32_t width, std::int32_t height
 void hack_desktop_arrived(Module1& m, Host& host) {
     if (!hack_wants_desktop(m)) return;
     take_desktop(m, host, 0, 0);
+    // The picture is its background with the bears over it: with the new
+    // background it is another picture, which the host is given at once, so
+    // that what it shows and what it composes again (an exposed part) agree.
+    const Rect whole = m.scene.picture;
+    if (!whole.empty()) host.framebuffer_present(m.scene.picture_frame, std::span<const Rect>(&whole, 1));
 }
 
 }  // namespace pomu

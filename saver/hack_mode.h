@@ -66,7 +66,8 @@ void hack_resize(Module1& m, Host& host, std::int32_t width, std::int32_t height
 // The platform's picture of the desktop came after the start (a helper of the
 // host's that ran beside the bears, which walked over black meanwhile): with
 // kage_mode 1 to 3 the background is taken again through capture_desktop and
-// replaces the whole of it, and the next tick presents a whole picture.
+// replaces the whole of it; the picture over it is presented whole at once,
+// and again by the next tick.
 // Shadows stamped before were black on black and cannot be told apart, so
 // they go; those of the ticks from now on are stamped over the picture.
 void hack_desktop_arrived(Module1& m, Host& host);

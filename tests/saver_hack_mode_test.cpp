@@ -283,9 +283,14 @@ TEST(HackMode, ADesktopThatArrivesLateReplacesTheBackground) {
         const std::size_t captures = r.p.calls_starting("capture_desktop").size();
 
         r.p.desktop = picture;
+        const std::int32_t presents = r.p.present_count;
         hack_desktop_arrived(*r.m, r.p);
         EXPECT_EQ(r.p.calls_starting("capture_desktop").size(), captures + (c.picture ? 1 : 0));
         EXPECT_EQ(count(r.m->scene.scr_bkg, colour), c.picture ? 320 * 200 : 0) << "the whole background";
+        // The picture over the new background is given to the host at once,
+        // so that an exposed part composed before the next tick matches it.
+        EXPECT_EQ(r.p.present_count, presents + (c.picture ? 1 : 0));
+        EXPECT_EQ(r.p.presented, testing::picture_of(*r.m)) << "shown as it now is";
         hack_tick(*r.m, r.p);
         if (!c.picture) {
             EXPECT_EQ(count(r.p.presented, colour), 0);
