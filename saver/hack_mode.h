@@ -58,7 +58,8 @@ void hack_tick(Module1& m, Host& host);
 // whose lane now lies below the picture walk out of sight and come back in a
 // lane of the new size); the zone follows the new width; the background is
 // taken again at the new size (shadows stamped so far are lost) and the next
-// tick presents a whole picture. Nothing happens when the size is unchanged.
+// tick presents a whole picture. Nothing happens when neither the size nor
+// the display scale changed.
 void hack_resize(Module1& m, Host& host, std::int32_t width, std::int32_t height);
 
 // The platform's picture of the desktop came after the start (a helper of the
