@@ -1,12 +1,14 @@
 // The Wayland saver tests' screen and input on a headless mutter: one
 // session of mutter's RemoteDesktop service, with a screen cast of a monitor
-// tied to it, which live as long as this program's connection to the
-// session bus; so one process reads the screen and sends every event of a
-// test. Run as
-//   mutter_remote --record-monitor CONNECTOR
+// tied to it where asked, which live as long as this program's connection
+// to the session bus; so one process reads the screen and sends every event
+// of a test, through devices that stay plugged in (a key sent as its
+// keyboard appears reaches no program yet). Run as
+//   mutter_remote [--record-monitor CONNECTOR]
 // It writes "node N" (the screen cast's PipeWire node, for pipewiresrc to
-// read the monitor's pixels from) and "ready", then takes commands on
-// standard input, one a line, each answered "ok" (or "error WHY"):
+// read the monitor's pixels from) where asked and "ready", then takes
+// commands on standard input, one a line, each answered "ok" (or "error
+// WHY"):
 //   key KEYSYM      presses and releases the key of that X keysym (decimal)
 //   move DX DY      moves the pointer by DX, DY
 //   click           presses and releases the left button
@@ -128,26 +130,31 @@ int fail(const std::string& what, const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || std::string(argv[1]) != "--record-monitor") {
-        std::cerr << "usage: mutter_remote --record-monitor CONNECTOR\n";
+    std::string monitor;
+    if (argc == 3 && std::string(argv[1]) == "--record-monitor") {
+        monitor = argv[2];
+    } else if (argc != 1) {
+        std::cerr << "usage: mutter_remote [--record-monitor CONNECTOR]\n";
         return 2;
     }
-    const std::string monitor = argv[2];
     if (const int r = sd_bus_open_user(&g_bus); r < 0) return fail("no session bus", std::strerror(-r));
     std::string error;
     if (!call_for_path(kRemote, "/org/gnome/Mutter/RemoteDesktop", kRemote, "CreateSession", g_session, error,
                        nullptr))
         return fail("cannot make a remote-desktop session", error);
-    if (!record_monitor(monitor, error)) return fail("cannot cast the monitor", error);
+    if (!monitor.empty() && !record_monitor(monitor, error)) return fail("cannot cast the monitor", error);
     if (!session_call("Start", error)) return fail("cannot start the session", error);
-    const std::uint64_t end = now_us() + 10 * 1000 * 1000;
-    while (!g_node_known && now_us() < end) {
-        const int r = sd_bus_process(g_bus, nullptr);
-        if (r < 0) return fail("the session bus failed", std::strerror(-r));
-        if (r == 0) sd_bus_wait(g_bus, end - now_us());
+    if (!monitor.empty()) {
+        const std::uint64_t end = now_us() + 10 * 1000 * 1000;
+        while (!g_node_known && now_us() < end) {
+            const int r = sd_bus_process(g_bus, nullptr);
+            if (r < 0) return fail("the session bus failed", std::strerror(-r));
+            if (r == 0) sd_bus_wait(g_bus, end - now_us());
+        }
+        if (!g_node_known) return fail("the screen cast", "no PipeWire stream came");
+        std::cout << "node " << g_node << "\n";
     }
-    if (!g_node_known) return fail("the screen cast", "no PipeWire stream came");
-    std::cout << "node " << g_node << "\nready" << std::endl;
+    std::cout << "ready" << std::endl;
 
     for (std::string line; std::getline(std::cin, line);) {
         std::istringstream words(line);
