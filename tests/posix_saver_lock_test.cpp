@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 class SaverLockInFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/pomu-lock-test.XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        std::string name = (fs::temp_directory_path() / "pomu-lock-test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
         dir_ = name;
         ASSERT_TRUE(saver_lock_path(dir_.c_str(), "wayland-1", path_).ok());
     }
