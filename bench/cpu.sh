@@ -4,9 +4,10 @@
 
 # CPU time of a process so far, in nanoseconds: the time its threads spent
 # running, as the scheduler counts it (finer than the clock ticks of
-# /proc/PID/stat).
+# /proc/PID/stat). Written as a float with no decimals: Debian's awk (mawk)
+# caps %d at 2^31 - 1, about 2.1 s of CPU.
 cpu_ns() {
-    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'
 }
 
 # The resident memory of a process now, and the most it has held, in kB.

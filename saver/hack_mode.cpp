@@ -98,7 +98,10 @@ void hack_tick(Module1& m, Host& host) {
 void hack_resize(Module1& m, Host& host, std::int32_t width, std::int32_t height) {
     const std::int32_t w = side(width);
     const std::int32_t h = side(height);
-    if (w == m.area.display_w && h == m.area.display_h) return;
+    // The same pixels at a new display scale are a new drawing area too (an
+    // output's scale changed while its mode stayed).
+    const std::int32_t k = display_scale(m.area);
+    if (w == m.area.display_w && h == m.area.display_h && w / k == m.area.scr_w && h / k == m.area.scr_h) return;
     Scene& s = m.scene;
     size_picture(m, host, w, h);
     if (hack_wants_desktop(m)) {

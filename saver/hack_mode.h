@@ -60,7 +60,7 @@ void hack_tick(Module1& m, Host& host);
 // keeps what it held (shadows stamped so far included), also where a
 // smaller picture no longer reaches, and takes the desktop where the picture
 // grows beyond it; the next tick presents a whole picture. Nothing happens
-// when the size is unchanged.
+// when neither the size nor the display scale changed.
 void hack_resize(Module1& m, Host& host, std::int32_t width, std::int32_t height);
 
 // The platform's picture of the desktop came after the start (a helper of the

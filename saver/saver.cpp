@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "saver/screen_layout.h"
 #include "state/display_scale.h"
 #include "state/int16.h"
 #include "scene/bears.h"
@@ -34,28 +35,6 @@ struct FallThreshold {
 };
 constexpr FallThreshold kFallThresholds[] = {{30, 5}, {60, 8}};
 constexpr std::int16_t kFallMinSpeedRarest = 10;
-
-// The rectangle that holds every monitor, in screen pixels. Where the system
-// names no monitor, the screen of `screen` at (0, 0), in whole pixels.
-Rect32 virtual_screen(const std::vector<Rect32>& monitors, const ScreenMetrics& screen) {
-    Rect32 all{};
-    bool any = false;
-    for (const Rect32& r : monitors) {
-        if (r.right <= r.left || r.bottom <= r.top) continue;
-        if (!any) {
-            all = r;
-            any = true;
-            continue;
-        }
-        all.left = std::min(all.left, r.left);
-        all.top = std::min(all.top, r.top);
-        all.right = std::max(all.right, r.right);
-        all.bottom = std::max(all.bottom, r.bottom);
-    }
-    if (any) return all;
-    return {0, 0, round_to_int16(screen.width_twips / screen.twips_per_pixel_x),
-            round_to_int16(screen.height_twips / screen.twips_per_pixel_y)};
-}
 
 // The drawing area covers every monitor: its size and its corner.
 void measure_screen(Module1& m, Platform& platform) {

@@ -91,7 +91,7 @@ TEST(HackCommandLine, TheUsageAndTheManualPageDescribeTheTable) {
     // An entry's head: ".B --name VALUE" or ".B --help, -h".
     std::set<std::string> described;
     const std::regex head(R"(\n\.B (-[^\n]*))");
-    const std::regex name(R"(--?([a-z][-a-z]*))");
+    const std::regex name(R"(--?([a-z][-a-z0-9]*))");
     for (std::sregex_iterator it(page.begin(), page.end(), head), end; it != end; ++it) {
         const std::string line = (*it)[1].str();
         for (std::sregex_iterator n(line.begin(), line.end(), name); n != end; ++n) {

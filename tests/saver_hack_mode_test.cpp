@@ -250,6 +250,20 @@ TEST(HackMode, ResizeToTheSameSizeChangesNothing) {
     EXPECT_FALSE(r.m->scene.changes.whole_pending());
 }
 
+// An output whose scale changes while its mode stays keeps its pixels; the
+// bears take the new scale all the same.
+TEST(HackMode, TheSameSizeAtANewScaleIsANewDrawingArea) {
+    HackRun r(1);
+    hack_start(*r.m, r.p, 300, 200);
+    hack_tick(*r.m, r.p);
+    r.m->area.display_scale = 2;
+    hack_resize(*r.m, r.p, 300, 200);
+    EXPECT_EQ(r.m->area.scr_w, 150);
+    EXPECT_EQ(r.m->area.scr_h, 100);
+    EXPECT_EQ(r.m->area.display_w, 300);
+    EXPECT_TRUE(r.m->scene.changes.whole_pending());
+}
+
 // A desktop picture that a host's helper delivers after the start: the bears
 // walked over black meanwhile; the picture replaces the whole background,
 // the next tick presents it whole, and in modes 2 and 3 shadows are stamped

@@ -1,5 +1,6 @@
 // The entry of the Linux program: reads the command line and hands the run
-// to its host: the recorder (no display) or the X display (a system switch
+// to its host: the recorder (no display), a Wayland compositor (the
+// full-screen saver, a window of its own) or the X display (a system switch
 // through Main, the hack in a given window, a window of its own), or to the
 // watcher that starts the saver on idle (--after). A run that
 // a stop signal ends gives back what it holds and then ends by that signal,
@@ -18,11 +19,14 @@
 #include "options/options.h"
 #include "platform/headless/recorder.h"
 #include "platform/posix/command_line.h"
+#include "platform/posix/display_system.h"
 #include "platform/posix/inherited_state.h"
 #include "platform/posix/report.h"
 #include "platform/posix/run_settings.h"
 #include "platform/posix/settings_ini.h"
 #include "platform/posix/signals.h"
+#include "platform/wayland/display.h"
+#include "platform/wayland/program.h"
 #include "platform/wayland/start_on_idle.h"
 #include "platform/x11/program.h"
 
@@ -81,6 +85,7 @@ int main(int argc, char** argv) {
             posix::catch_stop_signals(posix::IgnoredSignals::stay_ignored);
             status = headless::run_recorder(line);
             break;
+        case HackCommandLine::Run::stop: return wayland::stop_saver();
         case HackCommandLine::Run::after: {
             posix::catch_stop_signals(posix::IgnoredSignals::caught);
             // The saver is this program with /s and the options given here.
@@ -105,11 +110,18 @@ int main(int argc, char** argv) {
                 return 0;
             }
             [[fallthrough]];
-        case HackCommandLine::Run::draw:
-            line.overrides.without_store = settings_from_command_line_only(line, std::getenv("XSCREENSAVER_WINDOW"));
+        case HackCommandLine::Run::draw: {
+            const char* xscreensaver_window = std::getenv("XSCREENSAVER_WINDOW");
+            const bool on_wayland = posix::choose_display_system(line, std::getenv("WAYLAND_DISPLAY"),
+                                                                 xscreensaver_window, wayland::compositor_answers) ==
+                                    DisplaySystem::wayland;
+            // XScreenSaver's window is X's: a run on Wayland reads the settings file.
+            line.overrides.without_store =
+                settings_from_command_line_only(line, on_wayland ? nullptr : xscreensaver_window);
             posix::catch_stop_signals(posix::IgnoredSignals::caught);
-            status = x11::run_program(line);
+            status = on_wayland ? wayland::run_program(line) : x11::run_program(line);
             break;
+        }
     }
     // Everything is given back; a run that a signal ended ends by it.
     if (const int sig = posix::stop_signal()) posix::end_by_signal(sig);

@@ -93,12 +93,28 @@ constexpr OptionRow kOwnRows[] = {
          l.target = DrawTarget::window_id;
      },
      OptionGroup::where, "draw in the window ID (0x... or decimal), as a hack"},
+    {"x11", ArgKind::none, "", 0, 0,
+     [](Line& l, const Value&) {
+         l.x11_given = true;
+         l.display_system = DisplaySystem::x11;
+     },
+     OptionGroup::where, "draw on the X display, even where a Wayland compositor answers"},
+    {"wayland", ArgKind::none, "", 0, 0,
+     [](Line& l, const Value&) {
+         l.wayland_given = true;
+         l.display_system = DisplaySystem::wayland;
+     },
+     OptionGroup::where, "draw on the Wayland compositor $WAYLAND_DISPLAY names (/s or a window of its own)"},
+    {"stop", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.stop_given = true; }, OptionGroup::where,
+     "end the full-screen saver (/s) of this user running on Wayland"},
     {"after", ArgKind::integer, "SECONDS", 1, 86400,
      [](Line& l, const Value& v) { l.after_seconds = static_cast<std::int32_t>(v.number); }, OptionGroup::where,
      "stay in the background and start the full-screen saver (/s) after SECONDS without input"},
     // The display.
     {"geometry", ArgKind::geometry, "GEOM", 0, 0, [](Line& l, const Value& v) { l.geometry = v.text; },
      OptionGroup::display, "size and place of the window of its own (WxH+X+Y; 800x600 when left out)"},
+    {"fullscreen", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.fullscreen = true; },
+     OptionGroup::display, "the window of its own covers the whole screen"},
     {"display", ArgKind::text, "NAME", 0, 0, [](Line& l, const Value& v) { l.display = std::string(v.text); },
      OptionGroup::display, "the X display (else $DISPLAY)"},
     {"no-shm", ArgKind::none, "", 0, 0, [](Line& l, const Value&) { l.no_shm = true; }, OptionGroup::display,
@@ -389,6 +405,24 @@ HackCommandLine parse_hack_command_line(std::span<const std::string_view> args) 
     const OptionRow* recorder_flag = nullptr;  // the first of the recorder's own flags given
     for (const OptionRow* r : given)
         if (r->group == OptionGroup::recorder && !recorder_flag) recorder_flag = r;
+    const bool recorder = recorder_flag != nullptr;
+    if (out.x11_given && out.wayland_given) return fail("--x11 and --wayland cannot both be given");
+    if (out.stop_given) {
+        if (out.run == HackCommandLine::Run::system_switch || recorder || out.root_given || out.window_given ||
+            out.target == DrawTarget::window_id || out.x11_given || out.after_seconds != 0)
+            return fail("--stop takes no switch, place to draw, --after or recording");
+        out.run = HackCommandLine::Run::stop;
+        return out;
+    }
+    if (out.wayland_given) {
+        if (out.root_given || out.target == DrawTarget::window_id)
+            return fail("--root and --window-id draw in X windows: they cannot be combined with --wayland");
+        if (out.run == HackCommandLine::Run::system_switch && out.system_args.compare(0, 2, "/s") != 0 &&
+            out.system_args.compare(0, 2, "/S") != 0)
+            return fail("with --wayland only /s runs; /p, /c and /a belong to X");
+        if (out.display)
+            return fail("--display names an X display: it cannot be combined with --wayland");
+    }
     if (out.after_seconds != 0) {
         if (out.run == HackCommandLine::Run::system_switch || out.window_given || out.root_given ||
             out.target == DrawTarget::window_id || recorder_flag)
@@ -456,6 +490,7 @@ std::string hack_usage(std::string_view program, std::string_view ini_path) {
                       "       " + p +
                       " /s | /p ID | /c | /a      full-screen saver, still preview in ID, settings (none), "
                       "password (none)\n" +
+                      "       " + p + " --stop                    end the full-screen saver running on Wayland\n" +
                       "       " + p + " --after SECONDS [options]  start /s (with the options) after SECONDS idle\n" +
                       "       " + p + " --record FILE --frames N --size WxH [--warm-up SECONDS] [--rate FPS]\n" +
                       "                 [--seed S] [--desktop PICTURE] [--png-frames FOLDER] [options]\n" +
@@ -486,6 +521,9 @@ std::string hack_usage(std::string_view program, std::string_view ini_path) {
         }
     }
     out += "\nOne dash or two: -count and --count are the same; a value may follow '='.\n\n";
+    out += "Where $WAYLAND_DISPLAY names a Wayland compositor that answers, /s and the window of its own draw\n"
+           "there (/s on every output, over panels where the compositor has a layer shell); X11 otherwise, and\n"
+           "always for --root, --window-id, $XSCREENSAVER_WINDOW and /p. --x11 and --wayland choose.\n\n";
     return out + settings_sources_text(ini_path);
 }
 

@@ -40,10 +40,18 @@ enum class DrawTarget {
     root,        // $XSCREENSAVER_WINDOW when set, else the root window
 };
 
+// Which display system a run draws on.
+enum class DisplaySystem {
+    automatic,  // Wayland where $WAYLAND_DISPLAY names a compositor that answers, else X11
+    x11,
+    wayland,
+};
+
 struct HackCommandLine {
     enum class Run {
         draw,           // draw on the display, at `target`
         record,         // the headless recorder
+        stop,           // end the full-screen saver running on Wayland
         system_switch,  // /s, /p ID, /a ...: handed to Main as `system_args`
         after,          // stay beside the session, start /s after `after_seconds` idle
         help,           // print the usage, succeed
@@ -59,6 +67,8 @@ struct HackCommandLine {
     std::string geometry;          // X geometry of the own window ("800x600+10+10"), already checked
     std::optional<std::string> display;
     bool no_shm = false;           // present with plain images even where shared memory is offered
+    bool fullscreen = false;       // the window of its own covers its output
+    DisplaySystem display_system = DisplaySystem::automatic;
     bool show_fps = false;         // draw the frame rate in a corner
     std::int16_t scale = 0;        // display pixels a side of a bear's pixel; 0: from the display's dpi
     OptionOverrides overrides;
@@ -87,6 +97,9 @@ struct HackCommandLine {
     // once the whole line is read.
     bool root_given = false;
     bool window_given = false;
+    bool x11_given = false;
+    bool wayland_given = false;
+    bool stop_given = false;
 };
 
 // --- the table ------------------------------------------------------------------

@@ -87,7 +87,7 @@ int run_program(const HackCommandLine& line) {
             else if (line.target == DrawTarget::root)
                 status = run_hack(host, *m, hack_window(display));
             else
-                status = run_own_window(host, *m, line.geometry);
+                status = run_own_window(host, *m, line.geometry, line.fullscreen);
         }
     }
     XCloseDisplay(display);

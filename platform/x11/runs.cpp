@@ -135,14 +135,18 @@ class OwnWindowRun final : public SceneRun {
 public:
     using SceneRun::SceneRun;
 
-    int start(const std::string& geometry) {
+    int start(const std::string& geometry, bool fullscreen) {
         Display* d = p_.services().display();
         const int screen = p_.services().screen();
         int x = 0, y = 0;
         unsigned w = 800, h = 600;
-        const int flags = geometry.empty() ? 0 : XParseGeometry(geometry.c_str(), &x, &y, &w, &h);
+        const int flags = geometry.empty() || fullscreen ? 0 : XParseGeometry(geometry.c_str(), &x, &y, &w, &h);
         const int sw = DisplayWidth(d, screen);
         const int sh = DisplayHeight(d, screen);
+        if (fullscreen) {
+            w = static_cast<unsigned>(sw);
+            h = static_cast<unsigned>(sh);
+        }
         if (flags & XNegative) x += sw - static_cast<int>(w);
         if (flags & YNegative) y += sh - static_cast<int>(h);
         w = std::clamp(w, 1u, static_cast<unsigned>(kMaxDrawingSide));
@@ -164,6 +168,13 @@ public:
         }
         wm_delete_ = XInternAtom(d, "WM_DELETE_WINDOW", False);
         XSetWMProtocols(d, win, &wm_delete_, 1);
+        if (fullscreen) {
+            // Covering the screen already, for a display without a window
+            // manager; the window manager keeps it so.
+            const Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+            XChangeProperty(d, win, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&full), 1);
+        }
         const long pid = static_cast<long>(getpid());
         XChangeProperty(d, win, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&pid), 1);
@@ -248,8 +259,8 @@ private:
 
 int run_hack(X11Host& host, Module1& m, Window window) { return HackRun(host, m).start(window); }
 
-int run_own_window(X11Host& host, Module1& m, const std::string& geometry) {
-    return OwnWindowRun(host, m).start(geometry);
+int run_own_window(X11Host& host, Module1& m, const std::string& geometry, bool fullscreen) {
+    return OwnWindowRun(host, m).start(geometry, fullscreen);
 }
 
 int run_main(X11Platform& platform, const std::string& args) {

@@ -20,9 +20,10 @@ namespace pomu::x11 {
 // As a hack in `window`: its visual, depth and size; never maps, resizes or
 // grabs; follows its size; ends on a signal or when it is destroyed.
 int run_hack(X11Host& host, Module1& m, Window window);
-// In a window of its own (geometry "WxH+X+Y", empty for the default); ends
-// on q, Escape, a click or the window's close.
-int run_own_window(X11Host& host, Module1& m, const std::string& geometry);
+// In a window of its own (geometry "WxH+X+Y", empty for the default; with
+// `fullscreen` the whole screen, and the window manager asked to keep it
+// full screen); ends on q, Escape, a click or the window's close.
+int run_own_window(X11Host& host, Module1& m, const std::string& geometry, bool fullscreen);
 // The system's switches: Main, then the event loop of the mode it ran.
 int run_main(X11Platform& platform, const std::string& args);
 

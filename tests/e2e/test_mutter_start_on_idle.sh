@@ -118,14 +118,34 @@ saver_pids() {
     done
 }
 saver_count_is() { [ "$(saver_pids | wc -l)" -eq "$1" ]; }
+# The key that ends the saver comes from a keyboard that stays plugged in:
+# mutter_input's comes and goes with each key, and a key sent as its
+# keyboard appears reaches no program yet. The first key of a new keyboard
+# is dropped so, and keys are sent until the saver ends.
+rm -f "$E2E_OUT/remote.in"
+mkfifo "$E2E_OUT/remote.in"
+"$POMU_BUILD_DIR/mutter_remote" <"$E2E_OUT/remote.in" >"$E2E_OUT/remote.out" 2>"$E2E_OUT/remote.err" &
+e2e_track $!
+exec 9>"$E2E_OUT/remote.in"
+wait_for 30 grep -q '^ready' "$E2E_OUT/remote.out"
+key_ends_saver() {
+    local i
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        (echo "key 120" >&9) 2>/dev/null
+        wait_for 1 saver_count_is 0 && return 0
+    done
+    return 1
+}
 mutter_key
 "$POMUSAVER" --after 2 2>"$E2E_OUT/after.err" &
 AFTER=$!
 e2e_track "$AFTER"
 check "pomusaver --after 2: the saver comes up after the idle time" wait_for 30 saver_count_is 1
 check "  and runs on" eval 'wait_for 20 mutter_idle_for 1000 && saver_count_is 1'
-check "  a key ends it" eval 'mutter_key && wait_for 20 saver_count_is 0'
+check "  a key ends it" key_ends_saver
 kill -TERM "$AFTER"
 check "  the watcher ends on SIGTERM" wait_for 20 gone "$AFTER"
+(echo quit >&9) 2>/dev/null
+exec 9>&-
 
 e2e_finish
