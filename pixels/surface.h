@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "pixels/large_buffer.h"
+
 namespace pomu {
 
 // A pixel is 0x00RRGGBB. White is 0x00FFFFFF (every colour bit set), black 0.
@@ -44,6 +46,9 @@ struct PixelView {
     const Pixel* row(std::int32_t y) const { return pixels + static_cast<std::ptrdiff_t>(y) * stride; }
 };
 
+// The pixels of a surface, in memory fit for a screen-size buffer.
+using PixelBuffer = std::vector<Pixel, LargeBufferAllocator<Pixel>>;
+
 // A surface. Resizing fills it with black, as a picture box's persistent
 // bitmap does when it is given a new size. It owns its pixels.
 class Surface {
@@ -57,7 +62,7 @@ public:
         width_ = width > 0 ? width : 0;
         height_ = height > 0 ? height : 0;
         if (pixels_.capacity() / 2 > size())
-            std::vector<Pixel>(size(), kBlack).swap(pixels_);
+            PixelBuffer(size(), kBlack).swap(pixels_);
         else
             pixels_.assign(size(), kBlack);
     }
@@ -86,7 +91,7 @@ private:
 
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
-    std::vector<Pixel> pixels_;
+    PixelBuffer pixels_;
 };
 
 // --- block transfers ---------------------------------------------------------

@@ -3,8 +3,12 @@
 // against the two separate transfers they stand for.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
+#include <utility>
+#include <vector>
 
+#include "pixels/large_buffer.h"
 #include "pixels/surface.h"
 #include "seam/host.h"
 #include "scene_test_support.h"
@@ -355,6 +359,45 @@ TEST(SceneSurfaceFrame, ComposesExactlyThePartAskedFor) {
         kWhite, kWhite,        kWhite,        kWhite, kWhite,
     };
     EXPECT_EQ(dst, want);
+}
+
+// The memory of a screen-size buffer: aligned to a large page, its whole
+// large pages offered to the platform's advice before it is written, and
+// nothing beyond its own size offered; a small buffer asks for nothing.
+struct Offered {
+    static inline std::vector<std::pair<std::uintptr_t, std::size_t>> calls;
+    static void record(void* start, std::size_t bytes) {
+        calls.emplace_back(reinterpret_cast<std::uintptr_t>(start), bytes);
+    }
+};
+
+TEST(PixelsLargeBuffer, WholeLargePagesOfAScreenSizeBufferAreOffered) {
+    Offered::calls.clear();
+    set_large_buffer_advice(&Offered::record);
+    struct Case {
+        std::int32_t w, h;
+        bool offered;
+    };
+    for (const Case c : {Case{3840, 2160, true}, Case{1920, 1080, true}, Case{1024, 1024, true},
+                         Case{1023, 1024, false}, Case{640, 480, false},
+                         Case{1, 1, false}}) {
+        Offered::calls.clear();
+        Surface s(c.w, c.h);
+        const std::size_t bytes = static_cast<std::size_t>(c.w) * static_cast<std::size_t>(c.h) * sizeof(Pixel);
+        if (!c.offered) {
+            EXPECT_TRUE(Offered::calls.empty()) << c.w << "x" << c.h;
+            continue;
+        }
+        ASSERT_EQ(Offered::calls.size(), 1u) << c.w << "x" << c.h;
+        const auto [start, offered] = Offered::calls[0];
+        EXPECT_EQ(start, reinterpret_cast<std::uintptr_t>(s.data())) << c.w << "x" << c.h;
+        EXPECT_EQ(start % kLargePage, 0u) << c.w << "x" << c.h;
+        EXPECT_EQ(offered % kLargePage, 0u) << c.w << "x" << c.h;
+        EXPECT_LE(offered, bytes) << c.w << "x" << c.h;
+        EXPECT_GT(offered + kLargePage, bytes) << c.w << "x" << c.h;
+        EXPECT_EQ(s.at(c.w - 1, c.h - 1), kBlack);
+    }
+    set_large_buffer_advice(nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/posix/large_pages.h"
 #include "saver/hack_mode.h"
 
 namespace pomu::bench {
@@ -61,6 +62,8 @@ Surface patterned_desktop(std::int32_t w, std::int32_t h) {
 }
 
 std::unique_ptr<Setup> make_scene(std::int16_t w, std::int16_t h, std::int16_t kage, std::int16_t display_scale) {
+    // The screen-size buffers on large pages, as the program has them.
+    posix::offer_large_pages();
     auto s = std::make_unique<Setup>();
     Module1& m = s->m;
     m.area.display_scale = display_scale;

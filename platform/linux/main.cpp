@@ -21,6 +21,7 @@
 #include "platform/posix/command_line.h"
 #include "platform/posix/display_system.h"
 #include "platform/posix/inherited_state.h"
+#include "platform/posix/large_pages.h"
 #include "platform/posix/report.h"
 #include "platform/posix/run_settings.h"
 #include "platform/posix/settings_ini.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     // to say why, either.
     if (!posix::open_standard_descriptors()) return 1;
     posix::default_child_signal();
+    posix::offer_large_pages();
     const std::string_view program = "pomusaver";
     std::vector<std::string_view> args(argv + 1, argv + argc);
     HackCommandLine line = parse_hack_command_line(args);
