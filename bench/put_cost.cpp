@@ -4,7 +4,14 @@
 // ends after SECONDS. LAYOUT "packed" lays each rectangle's rows one after
 // the other in the segment, as the presenter's staging does; "screen" puts
 // them from a screen-size image, where each row lies a screen row from the
-// next. Not a test: the script beside it reads the server's CPU time.
+// next; "written" is "packed" with every byte of a rectangle written anew
+// before its put, as a client that composes the picture there does, so the
+// server reads lines the client's core has just written; "ring" is "written"
+// from one of two places a tick after the other, as a ring of staging areas
+// holding two ticks has it; "lanes" is "ring" with the rectangles spread
+// down the whole height of the screen, one lane each, as the bears walk.
+// Not a test: the
+// scripts beside it read the server's CPU time.
 //   put_cost COUNT W H SECONDS LAYOUT
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,12 +26,15 @@
 
 int main(int argc, char** argv) {
     if (argc != 6) {
-        std::fprintf(stderr, "usage: put_cost COUNT W H SECONDS packed|screen\n");
+        std::fprintf(stderr, "usage: put_cost COUNT W H SECONDS packed|written|ring|lanes|screen\n");
         return 2;
     }
     const int count = std::atoi(argv[1]), w = std::atoi(argv[2]), h = std::atoi(argv[3]);
     const int seconds = std::atoi(argv[4]);
-    const bool packed = std::strcmp(argv[5], "packed") == 0;
+    const bool lanes = std::strcmp(argv[5], "lanes") == 0;
+    const bool ring = lanes || std::strcmp(argv[5], "ring") == 0;
+    const bool written = ring || std::strcmp(argv[5], "written") == 0;
+    const bool packed = written || std::strcmp(argv[5], "packed") == 0;
     Display* d = XOpenDisplay(nullptr);
     if (!d || count < 1 || w < 1 || h < 1 || seconds < 1) return 2;
     const int screen = DefaultScreen(d);
@@ -49,7 +59,8 @@ int main(int argc, char** argv) {
     for (int frame = 0; frame < seconds * 50; ++frame) {
         for (int k = 0; k < count; ++k) {
             // Spread over the screen and moving, as bears in their lanes.
-            const int x = (k * 137 + frame * 7) % (sw - w + 1), y = (k * 71) % (sh - h + 1);
+            const int x = (k * 137 + frame * 7) % (sw - w + 1);
+            const int y = lanes ? k * (sh - h) / count : (k * 71) % (sh - h + 1);
             const Bool last = k == count - 1 ? True : False;
             if (!packed) {
                 XShmPutImage(d, root, gc, image, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), last);
@@ -57,8 +68,11 @@ int main(int argc, char** argv) {
             }
             // Rectangle k's rows from byte k * w * h * 4 on, rounded up to a
             // cache line, as an image of its own size.
-            const std::size_t at = (static_cast<std::size_t>(k) * w * h * 4 + 63) / 64 * 64 % size;
+            const std::size_t tick_bytes = (static_cast<std::size_t>(count) * w * h * 4 + 63) / 64 * 64;
+            const std::size_t at =
+                ((ring && frame % 2 ? tick_bytes : 0) + (static_cast<std::size_t>(k) * w * h * 4 + 63) / 64 * 64) % size;
             if (at + static_cast<std::size_t>(w) * h * 4 > size) return 2;
+            if (written) std::memset(shm.shmaddr + at, frame & 0xFF, static_cast<std::size_t>(w) * h * 4);
             image->data = shm.shmaddr + at;
             image->width = w;
             image->height = h;
