@@ -192,10 +192,7 @@ void cover_disjoint(std::span<const Rect> a, std::span<const Rect> b, const Rect
             group_box[g] = in[i];
             continue;
         }
-        Rect& b = group_box[g];
-        const std::int32_t x0 = std::min(b.x, in[i].x), y0 = std::min(b.y, in[i].y);
-        const std::int32_t x1 = std::max(b.x + b.w, in[i].x + in[i].w), y1 = std::max(b.y + b.h, in[i].y + in[i].h);
-        b = {x0, y0, x1 - x0, y1 - y0};
+        group_box[g] = enclosing(group_box[g], in[i]);
     }
 
     std::array<std::size_t, kMaxIn> members;

@@ -115,6 +115,15 @@ constexpr Pixel apply_raster_op(RasterOp op, Pixel s, Pixel d) {
 
 // The overlap of two rectangles (empty, with w = h = 0, when they do not meet).
 Rect intersect(const Rect& a, const Rect& b);
+// The smallest rectangle holding both; an empty one holds nothing, so the
+// other is the answer.
+inline Rect enclosing(const Rect& a, const Rect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    const std::int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const std::int32_t x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 // The whole of a surface as a rectangle.
 inline Rect bounds(const Surface& s) { return {0, 0, s.width(), s.height()}; }
 

@@ -250,14 +250,7 @@ void ApngWriter::frame(const Surface& picture, std::span<const Rect> changed, st
         for (const Rect& c : changed) {
             const Rect part = intersect(c, whole);
             if (part.empty()) continue;
-            if (s.dirty.empty()) {
-                s.dirty = part;
-            } else {
-                const std::int32_t x0 = std::min(s.dirty.x, part.x), y0 = std::min(s.dirty.y, part.y);
-                const std::int32_t x1 = std::max(s.dirty.x + s.dirty.w, part.x + part.w);
-                const std::int32_t y1 = std::max(s.dirty.y + s.dirty.h, part.y + part.h);
-                s.dirty = {x0, y0, x1 - x0, y1 - y0};
-            }
+            s.dirty = enclosing(s.dirty, part);
         }
         const Rect d = s.dirty;
         std::int32_t x0 = d.x + d.w, y0 = d.y + d.h, x1 = d.x - 1, y1 = d.y - 1;

@@ -435,14 +435,7 @@ void GifWriter::frame(const Surface& picture, std::span<const Rect> changed, std
         for (const Rect& c : changed) {
             const Rect part = intersect(c, whole);
             if (part.empty()) continue;
-            if (s.dirty.empty()) {
-                s.dirty = part;
-            } else {
-                const std::int32_t x0 = std::min(s.dirty.x, part.x), y0 = std::min(s.dirty.y, part.y);
-                const std::int32_t x1 = std::max(s.dirty.x + s.dirty.w, part.x + part.w);
-                const std::int32_t y1 = std::max(s.dirty.y + s.dirty.h, part.y + part.h);
-                s.dirty = {x0, y0, x1 - x0, y1 - y0};
-            }
+            s.dirty = enclosing(s.dirty, part);
         }
         if (s.dirty.empty() || start_us - s.pending_start_us < kShortestFrameUs) return;
         // The part that really differs from what shows.

@@ -73,12 +73,8 @@ public:
             changed_.push_back(r);
         }
         if (changed_.size() > kMostChangedRects) {
-            Rect box = changed_.front();
-            for (const Rect& r : changed_) {
-                const std::int32_t x0 = std::min(box.x, r.x), y0 = std::min(box.y, r.y);
-                const std::int32_t x1 = std::max(box.x + box.w, r.x + r.w), y1 = std::max(box.y + box.h, r.y + r.h);
-                box = {x0, y0, x1 - x0, y1 - y0};
-            }
+            Rect box;
+            for (const Rect& r : changed_) box = enclosing(box, r);
             changed_.assign(1, box);
         }
     }
