@@ -75,8 +75,11 @@ build() {  # build PRESET
     cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j"$jobs" >"$out/build-$1.log" 2>&1 ||
         { echo "build $1 failed (build/load/build-$1.log)"; tail -n 20 "$out/build-$1.log"; return 1; }
 }
-echo "== build windows, linux"
+echo "== build windows (and its package), linux"
 build windows || exit 1
+# The download test reads the package of this build, never one left from before.
+cpack --preset windows >"$out/package-windows.log" 2>&1 ||
+    { echo "package windows failed (build/load/package-windows.log)"; tail -n 20 "$out/package-windows.log"; exit 1; }
 build linux || exit 1
 
 mkdir -p "$out/stress"
