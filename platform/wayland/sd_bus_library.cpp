@@ -1,29 +1,10 @@
-// libsystemd through dlopen, its sd-bus functions through dlsym.
+// libsystemd loaded at run time, its sd-bus functions looked up by name.
 #include "platform/wayland/sd_bus_library.h"
 
-#include <dlfcn.h>
-
-#include <string>
+#include "platform/posix/shared_library.h"
 
 namespace pomu::wayland {
 namespace {
-
-// What the loader said went wrong last (dlerror), or `otherwise`.
-std::string loader_error(const char* otherwise) {
-    const char* e = dlerror();
-    return e && *e ? e : otherwise;
-}
-
-// Looks `symbol` up in `handle` into `pointer`; fails with the loader's
-// reason when it is not there.
-template <typename Pointer>
-Result look_up(void* handle, const char* symbol, Pointer& pointer) {
-    dlerror();
-    void* found = dlsym(handle, symbol);
-    if (!found) return Result::failure(loader_error("the loader found nothing by that name"));
-    pointer = reinterpret_cast<Pointer>(found);
-    return {};
-}
 
 // The outcome of loading libsystemd once, for the whole run.
 struct Loaded {
@@ -44,19 +25,18 @@ const Loaded& loaded() {
 
 Result SdBusFunctions::load(const char* file, SdBusFunctions& functions) {
     functions = {};
-    dlerror();
-    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return Result::failure(std::string("cannot load ") + file + ": " + loader_error("the loader said nothing"));
+    posix::SharedLibrary library;
+    if (Result r = posix::SharedLibrary::open(file, library); !r) return r;
     SdBusFunctions found;
-#define POMU_SD_BUS_LOOK_UP(name)                                                                                 \
-    if (Result r = look_up(handle, "sd_bus_" #name, found.name); !r) {                                           \
-        dlclose(handle);                                                                                          \
-        return Result::failure(std::string(file) + " has no sd_bus_" #name ": " + r.reason());                   \
+#define POMU_SD_BUS_FIND(name)                                          \
+    if (Result r = library.find("sd_bus_" #name, found.name); !r) {     \
+        library.close();                                                \
+        return r;                                                       \
     }
-    POMU_SD_BUS_FUNCTIONS(POMU_SD_BUS_LOOK_UP)
-#undef POMU_SD_BUS_LOOK_UP
-    // Kept open: the functions are called until the program ends.
+    POMU_SD_BUS_FUNCTIONS(POMU_SD_BUS_FIND)
+#undef POMU_SD_BUS_FIND
+    // The library stays loaded: its functions are called until the program
+    // ends.
     functions = found;
     return {};
 }
