@@ -1,11 +1,11 @@
 // The recorder's animated WebP: frames handed to WebPAnimEncoder with their
-// times in milliseconds, the assembled file written at the close.
+// times in milliseconds, the assembled file written at the close. The
+// libraries are loaded at the first open (webp_library.h).
 #include "platform/headless/webp_writer.h"
 
-#include <webp/encode.h>
-#include <webp/mux.h>
-
 #include <string>
+
+#include "platform/headless/webp_library.h"
 
 namespace pomu::headless {
 
@@ -19,13 +19,13 @@ struct WebpWriter::Impl {
     std::string error;
 
     ~Impl() {
-        if (picture_ready) WebPPictureFree(&picture);
-        if (encoder) WebPAnimEncoderDelete(encoder);
+        if (picture_ready) webp().PictureFree(&picture);
+        if (encoder) webp().AnimEncoderDelete(encoder);
     }
     void fail(const std::string& why) {
         if (failed) return;
         failed = true;
-        const char* detail = encoder ? WebPAnimEncoderGetError(encoder) : nullptr;
+        const char* detail = encoder ? webp().AnimEncoderGetError(encoder) : nullptr;
         error = detail && *detail ? why + ": " + detail : why;
     }
 };
@@ -38,8 +38,15 @@ bool WebpWriter::failed() const { return impl_->failed; }
 Result WebpWriter::open(posix::OutputFile& out, const AnimationSettings& settings) {
     Impl& s = *impl_;
     s.out = &out;
+    if (Result r = load_webp(); !r) return r;
+    const WebpFunctions& w = webp();
+    // What WebPAnimEncoderOptionsInit, WebPConfigInit and WebPPictureInit
+    // do, through the table: each says whether the library takes the
+    // headers' version.
     WebPAnimEncoderOptions options;
-    if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&s.config) || !WebPPictureInit(&s.picture))
+    if (!w.AnimEncoderOptionsInitInternal(&options, WEBP_MUX_ABI_VERSION) ||
+        !w.ConfigInitInternal(&s.config, WEBP_PRESET_DEFAULT, 75.f, WEBP_ENCODER_ABI_VERSION) ||
+        !w.PictureInitInternal(&s.picture, WEBP_ENCODER_ABI_VERSION))
         return Result::failure("the WebP library is not the one the program was built with");
     options.anim_params.loop_count = 0;  // for ever
     options.anim_params.bgcolor = 0xFF000000u;  // black, opaque
@@ -60,13 +67,13 @@ Result WebpWriter::open(posix::OutputFile& out, const AnimationSettings& setting
     // gains nothing and takes several times as long.
     options.minimize_size = !settings.quality && settings.colours_complete && settings.colours.size() <= 256;
     s.config.thread_level = 0;  // one thread: the same input gives the same file
-    if (!WebPValidateConfig(&s.config)) return Result::failure("the WebP settings are not valid");
-    s.encoder = WebPAnimEncoderNew(settings.width, settings.height, &options);
+    if (!w.ValidateConfig(&s.config)) return Result::failure("the WebP settings are not valid");
+    s.encoder = w.AnimEncoderNewInternal(settings.width, settings.height, &options, WEBP_MUX_ABI_VERSION);
     if (!s.encoder) return Result::failure("out of memory for the WebP encoder");
     s.picture.use_argb = 1;
     s.picture.width = settings.width;
     s.picture.height = settings.height;
-    if (!WebPPictureAlloc(&s.picture)) return Result::failure("out of memory for a WebP frame");
+    if (!w.PictureAlloc(&s.picture)) return Result::failure("out of memory for a WebP frame");
     s.picture_ready = true;
     return {};
 }
@@ -81,21 +88,22 @@ void WebpWriter::frame(const Surface& picture, std::span<const Rect>, std::int64
         std::uint32_t* dst = s.picture.argb + static_cast<std::ptrdiff_t>(y) * s.picture.argb_stride;
         for (std::int32_t x = 0; x < picture.width(); ++x) dst[x] = 0xFF000000u | src[x];
     }
-    if (!WebPAnimEncoderAdd(s.encoder, &s.picture, static_cast<int>(clock_steps(start_us, 1000)), &s.config))
+    if (!webp().AnimEncoderAdd(s.encoder, &s.picture, static_cast<int>(clock_steps(start_us, 1000)), &s.config))
         s.fail("cannot encode a WebP frame");
 }
 
 Result WebpWriter::close(std::int64_t end_us) {
     Impl& s = *impl_;
+    const WebpFunctions& w = webp();
     WebPData data;
     WebPDataInit(&data);
-    if (!s.failed && !WebPAnimEncoderAdd(s.encoder, nullptr, static_cast<int>(clock_steps(end_us, 1000)), nullptr))
+    if (!s.failed && !w.AnimEncoderAdd(s.encoder, nullptr, static_cast<int>(clock_steps(end_us, 1000)), nullptr))
         s.fail("cannot end the WebP");
-    if (!s.failed && !WebPAnimEncoderAssemble(s.encoder, &data)) s.fail("cannot assemble the WebP");
+    if (!s.failed && !w.AnimEncoderAssemble(s.encoder, &data)) s.fail("cannot assemble the WebP");
     if (!s.failed) {
         if (const Result r = s.out->write(data.bytes, data.size); !r) s.fail(r.reason());
     }
-    WebPDataClear(&data);
+    w.Free(const_cast<std::uint8_t*>(data.bytes));  // what WebPDataClear does
     if (s.failed) return Result::failure(s.error);
     return {};
 }

@@ -529,9 +529,10 @@ Result kwin_screen(SessionBus& bus, const std::string& kwin, const Output& o, De
     Result called = bus.call(
         kwin, kScreenShotPath, kScreenShotInterface, "CaptureScreen",
         [&](sd_bus_message* m) {
-            int r = sd_bus_message_append(m, "s", name.c_str());
-            if (r >= 0) r = sd_bus_message_append(m, "a{sv}", 2, "native-resolution", "b", 1, "include-cursor", "b", 0);
-            if (r >= 0) r = sd_bus_message_append(m, "h", pipe_fds[1]);
+            int r = sdbus().message_append(m, "s", name.c_str());
+            if (r >= 0)
+                r = sdbus().message_append(m, "a{sv}", 2, "native-resolution", "b", 1, "include-cursor", "b", 0);
+            if (r >= 0) r = sdbus().message_append(m, "h", pipe_fds[1]);
             return r;
         },
         "a{sv}", std::max(left, std::chrono::milliseconds(1)), reply);

@@ -90,11 +90,11 @@ struct IdleWatch::Bus {
         const std::uint64_t interval = timeout_ms;
         if (Result r = bus->call(
                 mutter, kMutterPath, kMutterInterface, "AddIdleWatch",
-                [&](sd_bus_message* m) { return sd_bus_message_append(m, "t", interval); }, "u", kCallTime, reply);
+                [&](sd_bus_message* m) { return sdbus().message_append(m, "t", interval); }, "u", kCallTime, reply);
             !r)
             return r;
         std::uint32_t id = 0;
-        if (sd_bus_message_read(reply.get(), "u", &id) < 0 || id == 0)
+        if (sdbus().message_read(reply.get(), "u", &id) < 0 || id == 0)
             return Result::failure("AddIdleWatch gave no watch");
         mutter_watch = id;
         // The watch fires when the idle time passes the interval; a user idle
@@ -104,7 +104,7 @@ struct IdleWatch::Bus {
             !r)
             return r;
         std::uint64_t idle_ms = 0;
-        if (sd_bus_message_read(now.get(), "t", &idle_ms) < 0) return Result::failure("GetIdletime gave no time");
+        if (sdbus().message_read(now.get(), "t", &idle_ms) < 0) return Result::failure("GetIdletime gave no time");
         if (idle_ms >= timeout_ms) mutter_idle = true;
         return {};
     }
@@ -115,11 +115,11 @@ struct IdleWatch::Bus {
         if (session_manager.empty()) return false;
         BusMessage reply;
         if (!bus->call(session_manager, "/org/gnome/SessionManager", kSessionManagerService, "IsInhibited",
-                       [](sd_bus_message* m) { return sd_bus_message_append(m, "u", kInhibitIdle); }, "b",
+                       [](sd_bus_message* m) { return sdbus().message_append(m, "u", kInhibitIdle); }, "b",
                        kCallTime, reply))
             return false;
         int inhibited = 0;
-        return sd_bus_message_read(reply.get(), "b", &inhibited) >= 0 && inhibited;
+        return sdbus().message_read(reply.get(), "b", &inhibited) >= 0 && inhibited;
     }
 };
 
@@ -228,7 +228,7 @@ Result IdleWatch::open(std::uint32_t timeout_ms, std::unique_ptr<IdleWatch>& wat
                 if (Result s = b->bus->on_signal(kMutterService, &b->mutter, kMutterInterface, "WatchFired", "u",
                                                  [b](sd_bus_message* m) {
                                                      std::uint32_t id = 0;
-                                                     if (sd_bus_message_read(m, "u", &id) >= 0 && id != 0 &&
+                                                     if (sdbus().message_read(m, "u", &id) >= 0 && id != 0 &&
                                                          id == b->mutter_watch)
                                                          b->mutter_idle = true;
                                                  });
@@ -244,7 +244,7 @@ Result IdleWatch::open(std::uint32_t timeout_ms, std::unique_ptr<IdleWatch>& wat
                                              "ActiveChanged", "b",
                                              [b](sd_bus_message* m) {
                                                  int on = 0;
-                                                 if (sd_bus_message_read(m, "b", &on) >= 0)
+                                                 if (sdbus().message_read(m, "b", &on) >= 0)
                                                      push(b->events, on ? SessionEvent::locked : SessionEvent::unlocked);
                                              });
                 !s)

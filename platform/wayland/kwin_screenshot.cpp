@@ -2,6 +2,7 @@
 #include "platform/wayland/kwin_screenshot.h"
 
 #include "platform/wayland/captured_pixels.h"
+#include "platform/wayland/sd_bus_library.h"
 
 namespace pomu::wayland {
 namespace {
@@ -22,16 +23,16 @@ bool known_format(std::uint32_t f) {
 
 Result read_screenshot_reply(sd_bus_message* m, ScreenshotFacts& facts) {
     facts = {};
-    if (sd_bus_message_has_signature(m, "a{sv}") <= 0) return Result::failure("the reply is not an a{sv}");
-    int r = sd_bus_message_enter_container(m, 'a', "{sv}");
+    if (sdbus().message_has_signature(m, "a{sv}") <= 0) return Result::failure("the reply is not an a{sv}");
+    int r = sdbus().message_enter_container(m, 'a', "{sv}");
     if (r < 0) return Result::failure("the reply holds no a{sv}");
-    while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
+    while ((r = sdbus().message_enter_container(m, 'e', "sv")) > 0) {
         const char* key = nullptr;
-        if (sd_bus_message_read(m, "s", &key) < 0 || !key) return Result::failure("an entry without a key");
+        if (sdbus().message_read(m, "s", &key) < 0 || !key) return Result::failure("an entry without a key");
         const std::string k(key);
         auto read_u = [&](std::uint32_t& v, bool& have) -> Result {
-            if (sd_bus_message_enter_container(m, 'v', "u") <= 0 || sd_bus_message_read(m, "u", &v) < 0 ||
-                sd_bus_message_exit_container(m) < 0)
+            if (sdbus().message_enter_container(m, 'v', "u") <= 0 || sdbus().message_read(m, "u", &v) < 0 ||
+                sdbus().message_exit_container(m) < 0)
                 return Result::failure("\"" + k + "\" is not a 32-bit unsigned number (u)");
             have = true;
             return {};
@@ -47,18 +48,18 @@ Result read_screenshot_reply(sd_bus_message* m, ScreenshotFacts& facts) {
             got = read_u(facts.format, facts.have_format);
         } else if (k == "type") {
             const char* t = nullptr;
-            if (sd_bus_message_enter_container(m, 'v', "s") <= 0 || sd_bus_message_read(m, "s", &t) < 0 ||
-                sd_bus_message_exit_container(m) < 0 || !t)
+            if (sdbus().message_enter_container(m, 'v', "s") <= 0 || sdbus().message_read(m, "s", &t) < 0 ||
+                sdbus().message_exit_container(m) < 0 || !t)
                 got = Result::failure("\"type\" is not a text (s)");
             else
                 facts.type = t;
-        } else if (sd_bus_message_skip(m, "v") < 0) {
+        } else if (sdbus().message_skip(m, "v") < 0) {
             got = Result::failure("cannot skip \"" + k + "\"");
         }
         if (!got) return got;
-        if (sd_bus_message_exit_container(m) < 0) return Result::failure("a broken entry");
+        if (sdbus().message_exit_container(m) < 0) return Result::failure("a broken entry");
     }
-    if (r < 0 || sd_bus_message_exit_container(m) < 0) return Result::failure("a broken a{sv}");
+    if (r < 0 || sdbus().message_exit_container(m) < 0) return Result::failure("a broken a{sv}");
     return {};
 }
 

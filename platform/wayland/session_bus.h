@@ -3,12 +3,12 @@
 // mutter's idle monitor, the screen lockers. Nothing read from the bus is
 // trusted before it is checked: a reply must come from the unique name the
 // call went to and carry the signature asked for, a signal must come from
-// the unique name that owns its service at that moment. Linux only; no
+// the unique name that owns its service at that moment. libsystemd is
+// loaded only when a bus is first opened (sd_bus_library.h). Linux only; no
 // Wayland here.
 #pragma once
 
 #include <poll.h>
-#include <systemd/sd-bus.h>
 
 #include <chrono>
 #include <cstdint>
@@ -17,19 +17,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/wayland/sd_bus_library.h"
 #include "seam/result.h"
 
 namespace pomu::wayland {
 
 struct BusMessageUnref {
-    void operator()(sd_bus_message* m) const { sd_bus_message_unref(m); }
+    void operator()(sd_bus_message* m) const { sdbus().message_unref(m); }
 };
 using BusMessage = std::unique_ptr<sd_bus_message, BusMessageUnref>;
 
 class SessionBus {
 public:
     // Connects to the session bus: $DBUS_SESSION_BUS_ADDRESS, else the
-    // bus in $XDG_RUNTIME_DIR. Fails when there is none.
+    // bus in $XDG_RUNTIME_DIR, loading libsystemd first if it is not yet.
+    // Fails when there is none, or no libsystemd (naming it).
     static Result open(std::unique_ptr<SessionBus>& bus);
     ~SessionBus();
     SessionBus(const SessionBus&) = delete;
