@@ -39,7 +39,18 @@ void out(const std::wstring& line) {
     std::fflush(stdout);
 }
 
-HWND dialog() { return FindWindowW(nullptr, kCaption); }
+// The shown top-level window with the caption, else the first one with it:
+// another window of that caption (one on its way out, or not yet shown) may
+// come first in the z-order while the dialog is up.
+HWND dialog() {
+    HWND first = nullptr;
+    for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, kCaption); w;
+         w = FindWindowExW(nullptr, w, nullptr, kCaption)) {
+        if (IsWindowVisible(w)) return w;
+        if (!first) first = w;
+    }
+    return first;
+}
 
 std::vector<HWND> children(HWND parent) {
     std::vector<HWND> all;
