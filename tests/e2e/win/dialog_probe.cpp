@@ -234,7 +234,17 @@ int wmain(int argc, wchar_t** argv) {
         out(L"no control");
         return 1;
     }
-    if (cmd == L"click") return send(target, BM_CLICK, 0, 0) ? 0 : 1;
+    if (cmd == L"click") {
+        // A button of a dialog that is not the active window may take a
+        // BM_CLICK without acting on it (a fresh start on a loaded machine
+        // may show the dialog before it is made active): it is made the
+        // foreground window first, and waited for a while.
+        if (GetForegroundWindow() != dlg) {
+            SetForegroundWindow(dlg);
+            for (int i = 0; i < 50 && GetForegroundWindow() != dlg; ++i) Sleep(100);
+        }
+        return send(target, BM_CLICK, 0, 0) ? 0 : 1;
+    }
     if (cmd == L"scroll" && argc >= 4) {
         int code = scroll_code(argv[3]);
         if (code < 0) return 2;
