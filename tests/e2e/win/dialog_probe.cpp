@@ -235,14 +235,17 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     if (cmd == L"click") {
-        // A button of a dialog that is not the active window may take a
-        // BM_CLICK without acting on it (a fresh start on a loaded machine
-        // may show the dialog before it is made active): it is made the
-        // foreground window first, and waited for a while.
-        if (GetForegroundWindow() != dlg) {
-            SetForegroundWindow(dlg);
-            for (int i = 0; i < 50 && GetForegroundWindow() != dlg; ++i) Sleep(100);
-        }
+        // A push button's click is what the button tells its dialog: the
+        // command with its id. BM_CLICK plays the press and release instead,
+        // which a dialog that is not yet the active window (a fresh start on
+        // a loaded machine) may take without acting on it. Check boxes and
+        // option buttons keep BM_CLICK: their own state changes with it.
+        const LONG type = GetWindowLongW(target, GWL_STYLE) & BS_TYPEMASK;
+        if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)
+            return send(GetParent(target), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(target), BN_CLICKED),
+                        reinterpret_cast<LPARAM>(target))
+                       ? 0
+                       : 1;
         return send(target, BM_CLICK, 0, 0) ? 0 : 1;
     }
     if (cmd == L"scroll" && argc >= 4) {
