@@ -59,7 +59,10 @@ open_dialog() {
     return $rc
 }
 dialog_shown() { probe wait 10 >/dev/null; }
-dump() { probe dump >"$E2E_OUT/dump.txt"; }
+# The dialog's lines into dump.txt; a probe that Wine failed to run, or that
+# came before the dialog could answer, is run again until they are there.
+dump_once() { probe dump >"$E2E_OUT/dump.txt" && grep -q '^dialog ' "$E2E_OUT/dump.txt"; }
+dump() { wait_for 60 dump_once; }
 line_of() { grep "^control id=${ID[$1]} " "$E2E_OUT/dump.txt"; }
 # field NAME KEY: one key=value of a control's line (text= is the rest of it).
 field() {

@@ -14,6 +14,9 @@ start_sway || exit 1
 
 rm -f "$E2E_OUT/check.in"
 mkfifo "$E2E_OUT/check.in"
+# The answers' file is there before the check runs: the first question may
+# come before the check's shell has opened it.
+: >"$E2E_OUT/check.out"
 "$POMU_BUILD_DIR/wayland_presenter_check" <"$E2E_OUT/check.in" >"$E2E_OUT/check.out" 2>"$E2E_OUT/check.err" &
 CHECK_PID=$!
 e2e_track "$CHECK_PID"
