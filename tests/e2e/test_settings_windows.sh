@@ -321,6 +321,7 @@ open_dialog /c
 for args in "/c" "/s" "/p 456" "/a 789" ""; do
     wine_run "$E2E_OUT/second-start.log" "$POMU_SCR" $args >/dev/null
     rc=$?
+    [ "$rc" -eq 0 ] || echo "     ('$args' ended with $rc)"
     check "with the dialog open, '$args' ends at once with 0" [ "$rc" -eq 0 ]
 done
 check "the first dialog is still open" alive "$SCR_PID"
