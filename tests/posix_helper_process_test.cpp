@@ -42,27 +42,10 @@ bool ended(pid_t pid) {
     const char s = process_state(pid);
     return s == 0 || s == 'Z';
 }
-// This process's children that ended and were never reaped.
-int zombie_children() {
-    int n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(in, line)) continue;
-        const std::size_t paren = line.rfind(')');
-        if (paren == std::string::npos) continue;
-        std::istringstream rest(line.substr(paren + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == getpid() && state == 'Z') ++n;
-    }
-    return n;
-}
-// The processes of process group `group`, zombies too.
-int group_members(pid_t group) {
+// How many processes have a /proc/PID/stat line of which `counts(state,
+// ppid, pgrp)` holds.
+template <typename Counts>
+int processes_where(Counts counts) {
     int n = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
@@ -76,9 +59,17 @@ int group_members(pid_t group) {
         char state = 0;
         pid_t ppid = 0, pgrp = 0;
         rest >> state >> ppid >> pgrp;
-        if (pgrp == group) ++n;
+        if (counts(state, ppid, pgrp)) ++n;
     }
     return n;
+}
+// This process's children that ended and were never reaped.
+int zombie_children() {
+    return processes_where([](char state, pid_t ppid, pid_t) { return ppid == getpid() && state == 'Z'; });
+}
+// The processes of process group `group`, zombies too.
+int group_members(pid_t group) {
+    return processes_where([group](char, pid_t, pid_t pgrp) { return pgrp == group; });
 }
 bool wait_until(const std::function<bool()>& condition, std::chrono::seconds limit = 10s) {
     const auto end = std::chrono::steady_clock::now() + limit;

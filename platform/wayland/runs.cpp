@@ -69,6 +69,18 @@ public:
     }
 
 protected:
+    // Where the background asks for the desktop, its picture is taken now,
+    // before any surface of ours maps (else the picture would be of us);
+    // without one the bears walk over black, and the report says why.
+    void take_desktop_if_wanted() {
+        if (!hack_wants_desktop(m_)) return;
+        std::vector<OutputPicture> pictures;
+        if (Result r = take_desktop_picture(pictures); !r)
+            host_.report(r.reason() + ": the bears walk over black");
+        else
+            host_.set_desktop(std::move(pictures));
+    }
+
     // The views in layout order, and where each lies in the layout (logical
     // units).
     struct Placed {
@@ -195,15 +207,7 @@ public:
 
     int start() {
         load_options(m_.options, host_);
-        if (hack_wants_desktop(m_)) {
-            // Before any surface of ours maps: the picture is the desktop
-            // itself.
-            std::vector<OutputPicture> pictures;
-            if (Result r = take_desktop_picture(pictures); !r)
-                host_.report(r.reason() + ": the bears walk over black");
-            else
-                host_.set_desktop(std::move(pictures));
-        }
+        take_desktop_if_wanted();
         const auto outputs = display_.ready_outputs();
         if (outputs.empty()) {
             host_.report("the compositor names no output to show the saver on");
@@ -281,13 +285,7 @@ public:
         std::int32_t w = kWindowWidth, h = kWindowHeight;
         geometry_size(geometry, w, h);
         load_options(m_.options, host_);
-        if (hack_wants_desktop(m_)) {
-            std::vector<OutputPicture> pictures;
-            if (Result r = take_desktop_picture(pictures); !r)
-                host_.report(r.reason() + ": the bears walk over black");
-            else
-                host_.set_desktop(std::move(pictures));
-        }
+        take_desktop_if_wanted();
         add_view(std::make_unique<WindowView>(display_, nullptr, fullscreen, w, h));
         seat_.input = [this](const InputEvent& e) {
             switch (e.kind) {
