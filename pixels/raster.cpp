@@ -366,6 +366,12 @@ void copy_into(const PixelWindow& dst, const Surface& src) {
     if (a.empty()) return;
     const Rect inside = intersect(a, bounds(src));
     const std::size_t row_bytes = static_cast<std::size_t>(a.w) * sizeof(Pixel);
+    if (inside.empty() && dst.stride == a.w) {
+        // Rows one after the other: black in one fill, which the processor
+        // writes a whole cache line at a time without reading it first.
+        std::memset(dst.pixels, 0, row_bytes * static_cast<std::size_t>(a.h));
+        return;
+    }
     for (std::int32_t y = a.y; y < a.y + a.h; ++y) {
         Pixel* d = dst.at(a.x, y);
         if (inside.empty() || y < inside.y || y >= inside.y + inside.h) {
@@ -461,18 +467,27 @@ void SpriteRuns::put(const PixelWindow* work, const PixelWindow* bkg, std::int32
     const std::size_t first_cell = static_cast<std::size_t>(c0 / cell_w_);
     const std::size_t last_cell = static_cast<std::size_t>((c1 - 1) / cell_w_);
     const std::size_t rows_per_cell = static_cast<std::size_t>(rows_);
-    for (std::int32_t i = rows.first; i < rows.end; ++i) {
+    // At scale k a sheet row lands on k rows of the destination: its runs
+    // are walked once and put down on each of them, row by row, so that a
+    // mixed pixel still works on what each row held.
+    for (std::int32_t i = rows.first; i < rows.end;) {
         const std::size_t row = static_cast<std::size_t>((sy + i) / scale_);
-        // Pointers to the stamp's leftmost column on this row: sheet column
-        // c lands on dx + (c - sx), or mirrored on dx - (c - sx).
+        const std::int32_t reps =
+            std::min(rows.end, (static_cast<std::int32_t>(row) + 1) * scale_ - sy) - i;
+        // Pointers to the stamp's leftmost column on the first of them: sheet
+        // column c lands on dx + (c - sx), or mirrored on dx - (c - sx).
         Pixel* const d_row = Sprite ? work->at(left, dy + i) : nullptr;
         Pixel* const b_row = Shadow ? bkg->at(left, dy + i) : nullptr;
+        const std::ptrdiff_t d_stride = Sprite ? work->stride : 0;
+        const std::ptrdiff_t b_stride = Shadow ? bkg->stride : 0;
         if (i == rows.first) {
             if constexpr (Sprite) prefetch_rows_from<true>(*work, dy + i, left, wide);
             if constexpr (Shadow) prefetch_rows_from<true>(*bkg, dy + i, left, wide);
         }
-        if constexpr (Sprite) prefetch_row_ahead<true>(*work, dy + i, left, wide);
-        if constexpr (Shadow) prefetch_row_ahead<true>(*bkg, dy + i, left, wide);
+        for (std::int32_t rr = 0; rr < reps; ++rr) {
+            if constexpr (Sprite) prefetch_row_ahead<true>(*work, dy + i + rr, left, wide);
+            if constexpr (Shadow) prefetch_row_ahead<true>(*bkg, dy + i + rr, left, wide);
+        }
         // The row's runs in each cell the stamp reads, left to right.
         for (std::size_t cell = first_cell; cell <= last_cell; ++cell) {
             const std::size_t at = cell * rows_per_cell + row;
@@ -493,23 +508,30 @@ void SpriteRuns::put(const PixelWindow* work, const PixelWindow* bkg, std::int32
                 const Pixel* __restrict v = values_.data() + r.at;
                 if (!r.mixed) {
                     v += a - r.begin;
-                    if (!mirrored) {
-                        if constexpr (Sprite)
-                            std::memcpy(d_row + to, v, static_cast<std::size_t>(len) * sizeof(Pixel));
-                    } else if constexpr (Sprite) {
-                        copy_reversed(d_row + to, v, len);
+                    const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(Pixel);
+                    for (std::int32_t rr = 0; rr < reps; ++rr) {
+                        if (!mirrored) {
+                            if constexpr (Sprite) std::memcpy(d_row + rr * d_stride + to, v, bytes);
+                        } else if constexpr (Sprite) {
+                            copy_reversed(d_row + rr * d_stride + to, v, len);
+                        }
+                        if constexpr (Shadow) std::memset(b_row + rr * b_stride + to, 0, bytes);
                     }
-                    if constexpr (Shadow) std::memset(b_row + to, 0, static_cast<std::size_t>(len) * sizeof(Pixel));
                 } else {
                     v += 2 * (a - r.begin);
-                    for (std::int32_t j = 0; j < len; ++j) {
-                        const std::int32_t q = mirrored ? len - 1 - j : j;  // the value pair of this column
-                        if constexpr (Sprite) d_row[to + j] = v[2 * q + 1] ^ (v[2 * q] & ~d_row[to + j]);
-                        if constexpr (Shadow) b_row[to + j] &= v[2 * q];
+                    for (std::int32_t rr = 0; rr < reps; ++rr) {
+                        Pixel* const d = Sprite ? d_row + rr * d_stride + to : nullptr;
+                        Pixel* const b = Shadow ? b_row + rr * b_stride + to : nullptr;
+                        for (std::int32_t j = 0; j < len; ++j) {
+                            const std::int32_t q = mirrored ? len - 1 - j : j;  // the value pair of this column
+                            if constexpr (Sprite) d[j] = v[2 * q + 1] ^ (v[2 * q] & ~d[j]);
+                            if constexpr (Shadow) b[j] &= v[2 * q];
+                        }
                     }
                 }
             }
         }
+        i += reps;
     }
 }
 

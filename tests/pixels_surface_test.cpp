@@ -201,8 +201,9 @@ TEST(SceneBlit, FusedPairsEqualTheSeparateTransfers) {
 // pixels are of every kind (white in both, black mask, anything else), in
 // runs of a few pixels and in runs nearly as wide as a cell, at every edge
 // of the destination, from any column range of the sheet, across a cell's
-// edge, mirrored or not, and onto a background of another size than the
-// picture.
+// edge, mirrored or not, onto a background of another size than the
+// picture, and enlarged to scales 2 and 3, from rows inside a block too
+// (each of a block's rows mixed with what that row held).
 TEST(SceneBlit, SpriteRunsEqualTheFusedPairs) {
     struct Sheet {
         const char* name;
@@ -224,8 +225,6 @@ TEST(SceneBlit, SpriteRunsEqualTheFusedPairs) {
                 mask.at(x, y) = kind == 0 || kind == 2 ? kWhite : kind == 1 ? kBlack : gen() & kColourBits;
                 colour.at(x, y) = kind == 0 ? kWhite : gen() & kColourBits;
             }
-        SpriteRuns runs;
-        runs.build(mask, colour, cell);
         std::uniform_int_distribution<Pixel> any_pixel(0, kColourBits);
         auto random_surface = [&](std::int32_t w, std::int32_t h) {
             Surface s(w, h);
@@ -250,24 +249,35 @@ TEST(SceneBlit, SpriteRunsEqualTheFusedPairs) {
             {"wholly outside", sheet_w + 12, 3, 7, 7, 0, 0},
             {"whole sheet", -1, 0, sheet_w, 10, 0, 0},
         };
-        for (const Place& p : places)
-            for (bool mirrored : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << sheet.name << ", " << p.name << (mirrored ? ", mirrored" : ""));
-                Surface got = start, want = start;
-                runs.stamp(got, p.dx, p.dy, p.w, p.h, p.sx, p.sy, mirrored);
-                blit_sprite(want, p.dx, p.dy, p.w, p.h, mask, colour, p.sx, p.sy, mirrored);
-                EXPECT_EQ(testing::first_difference(got, want), "") << "sprite";
+        for (std::int32_t k : {1, 2, 3}) {
+            SpriteRuns runs;
+            runs.build(mask, colour, cell, k);
+            for (const Place& p : places)
+                for (bool mirrored : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << sheet.name << ", scale " << k << ", " << p.name
+                                                      << (mirrored ? ", mirrored" : ""));
+                    Surface got = start, want = start;
+                    runs.stamp(got, p.dx, p.dy, p.w, p.h, p.sx, p.sy, mirrored);
+                    blit_sprite_scaled(want, p.dx, p.dy, p.w, p.h, mask, colour, p.sx, p.sy, mirrored, k);
+                    EXPECT_EQ(testing::first_difference(got, want), "") << "sprite";
 
-                for (const Surface* bkg : {&start_bkg, &small_bkg}) {
-                    Surface got_work = start, want_work = start, got_bkg = *bkg, want_bkg = *bkg;
-                    runs.stamp_with_shadow(got_work, got_bkg, p.dx, p.dy, p.w, p.h, p.sx, p.sy, mirrored);
-                    blit_sprite_and_shadow(want_work, want_bkg, p.dx, p.dy, p.w, p.h, mask, colour, p.sx, p.sy,
-                                           mirrored);
-                    EXPECT_EQ(testing::first_difference(got_work, want_work), "") << "sprite with shadow";
-                    EXPECT_EQ(testing::first_difference(got_bkg, want_bkg), "")
-                        << "shadow onto " << bkg->width() << " x " << bkg->height();
+                    for (const Surface* bkg : {&start_bkg, &small_bkg}) {
+                        Surface got_work = start, want_work = start, got_bkg = *bkg, want_bkg = *bkg;
+                        runs.stamp_with_shadow(got_work, got_bkg, p.dx, p.dy, p.w, p.h, p.sx, p.sy, mirrored);
+                        if (k == 1) {
+                            blit_sprite_and_shadow(want_work, want_bkg, p.dx, p.dy, p.w, p.h, mask, colour, p.sx,
+                                                   p.sy, mirrored);
+                        } else {
+                            blit_sprite_scaled(want_work, p.dx, p.dy, p.w, p.h, mask, colour, p.sx, p.sy, mirrored,
+                                               k);
+                            blit_shadow_scaled(want_bkg, p.dx, p.dy, p.w, p.h, mask, p.sx, p.sy, mirrored, k);
+                        }
+                        EXPECT_EQ(testing::first_difference(got_work, want_work), "") << "sprite with shadow";
+                        EXPECT_EQ(testing::first_difference(got_bkg, want_bkg), "")
+                            << "shadow onto " << bkg->width() << " x " << bkg->height();
+                    }
                 }
-            }
+        }
     }
 }
 
