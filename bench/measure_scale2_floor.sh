@@ -3,7 +3,8 @@
 # 1920 x 1080 at scale 1: the Linux program (--root, 15 bears, a frame every
 # 20 ms, over black) beside a stand-in client that only writes and puts the
 # same bytes a tick changes (13 rectangles of 68 x 68 pixels at 1080p, of
-# 129 x 129 at 4K scale 2, as the benchmark's ticks change), in the given
+# 134 x 134 at 4K scale 2: the 60,000 and 234,000 pixels a tick the
+# program's puts carry there, counted over 300 ticks), in the given
 # layout of bench/put_cost.cpp ("lanes": a rectangle a lane, down the whole
 # screen, as the bears walk). Client and X server CPU seconds, side by side
 # in one run. Not a test: it prints the figures.
@@ -29,7 +30,7 @@ declare -A ours standin
 total() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
 printf 'CPU seconds over %s s a run, client + X server\n' "$SECONDS_MEASURED"
 for ((round = 1; round <= ROUNDS; round++)); do
-    for s in "1080p 1920x1080 1 68" "4k@2 3840x2160 2 129"; do
+    for s in "1080p 1920x1080 1 68" "4k@2 3840x2160 2 134"; do
         read -r label size scale side <<<"$s"
         export MEASURE_SCREEN=${size}x24
         measure_cpu "pomusaver-$label" "$POMUSAVER" --root --count 15 --delay 20000 --background 0 --scale "$scale"
@@ -48,5 +49,6 @@ unset MEASURE_SCREEN
 echo
 awk -v o1="${ours[1080p]}" -v o2="${ours[4k@2]}" -v s1="${standin[1080p]}" -v s2="${standin[4k@2]}" 'BEGIN {
     printf "all rounds: pomusaver 1080p %.3f, 4k@2 %.3f (ratio %.2f); stand-in 1080p %.3f, 4k@2 %.3f\n", o1, o2, o2 / o1, s1, s2
+    printf "the stand-in alone: ratio %.2f\n", s2 / s1
     printf "what the bytes of scale 2 add in the stand-in: %.3f; a client of our 1080p cost plus that: ratio %.2f\n", s2 - s1, (o1 + s2 - s1) / o1
 }'
