@@ -467,6 +467,8 @@ void SpriteRuns::put(const PixelWindow* work, const PixelWindow* bkg, std::int32
     const std::size_t first_cell = static_cast<std::size_t>(c0 / cell_w_);
     const std::size_t last_cell = static_cast<std::size_t>((c1 - 1) / cell_w_);
     const std::size_t rows_per_cell = static_cast<std::size_t>(rows_);
+    const std::ptrdiff_t d_stride = Sprite ? work->stride : 0;
+    const std::ptrdiff_t b_stride = Shadow ? bkg->stride : 0;
     // At scale k a sheet row lands on k rows of the destination: its runs
     // are walked once and put down on each of them, row by row, so that a
     // mixed pixel still works on what each row held.
@@ -478,8 +480,6 @@ void SpriteRuns::put(const PixelWindow* work, const PixelWindow* bkg, std::int32
         // column c lands on dx + (c - sx), or mirrored on dx - (c - sx).
         Pixel* const d_row = Sprite ? work->at(left, dy + i) : nullptr;
         Pixel* const b_row = Shadow ? bkg->at(left, dy + i) : nullptr;
-        const std::ptrdiff_t d_stride = Sprite ? work->stride : 0;
-        const std::ptrdiff_t b_stride = Shadow ? bkg->stride : 0;
         if (i == rows.first) {
             if constexpr (Sprite) prefetch_rows_from<true>(*work, dy + i, left, wide);
             if constexpr (Shadow) prefetch_rows_from<true>(*bkg, dy + i, left, wide);

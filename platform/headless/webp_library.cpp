@@ -28,17 +28,10 @@ Result WebpFunctions::load(const char* webp_file, const char* mux_file, WebpFunc
     functions = {};
     posix::SharedLibrary libwebp, libwebpmux;
     if (Result r = posix::SharedLibrary::open(webp_file, libwebp); !r) return r;
-    if (Result r = posix::SharedLibrary::open(mux_file, libwebpmux); !r) {
-        libwebp.close();
-        return r;
-    }
+    if (Result r = posix::SharedLibrary::open(mux_file, libwebpmux); !r) return r;
     WebpFunctions found;
-#define POMU_WEBP_FIND(library, name)                                   \
-    if (Result r = library.find("WebP" #name, found.name); !r) {        \
-        libwebpmux.close();                                             \
-        libwebp.close();                                                \
-        return r;                                                       \
-    }
+#define POMU_WEBP_FIND(library, name) \
+    if (Result r = library.find("WebP" #name, found.name); !r) return r;
 #define POMU_WEBP_FIND_IN_WEBP(name) POMU_WEBP_FIND(libwebp, name)
 #define POMU_WEBP_FIND_IN_MUX(name) POMU_WEBP_FIND(libwebpmux, name)
     POMU_WEBP_FUNCTIONS(POMU_WEBP_FIND_IN_WEBP)
@@ -46,8 +39,9 @@ Result WebpFunctions::load(const char* webp_file, const char* mux_file, WebpFunc
 #undef POMU_WEBP_FIND_IN_MUX
 #undef POMU_WEBP_FIND_IN_WEBP
 #undef POMU_WEBP_FIND
-    // The libraries stay loaded: their functions are called until the
-    // program ends.
+    // Their functions are called until the program ends.
+    libwebp.keep();
+    libwebpmux.keep();
     functions = found;
     return {};
 }

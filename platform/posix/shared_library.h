@@ -10,11 +10,16 @@
 namespace pomu::posix {
 
 // One shared library, opened with its symbols kept to itself (RTLD_LOCAL)
-// and every one bound at once (RTLD_NOW). It stays loaded until the
-// program ends unless closed: the functions found in it are called from
-// anywhere, for as long as the program runs.
+// and every one bound at once (RTLD_NOW). It is given back when this goes,
+// unless kept: the functions found in a kept one are called from anywhere,
+// for as long as the program runs.
 class SharedLibrary {
 public:
+    SharedLibrary() = default;
+    ~SharedLibrary() { close(); }
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+
     // Opens the library `file` (a name the loader looks for, as
     // "libfoo.so.1"). Fails with the loader's reason: "cannot load FILE:
     // ...".
@@ -29,6 +34,13 @@ public:
         if (Result r = find_symbol(symbol, address); !r) return r;
         pointer = reinterpret_cast<Function*>(address);
         return {};
+    }
+
+    // The library stays loaded until the program ends, and this holds it no
+    // longer: what was found in it may be called from anywhere.
+    void keep() {
+        handle_ = nullptr;
+        file_.clear();
     }
 
     // Gives the library back, for one whose functions are not wanted after

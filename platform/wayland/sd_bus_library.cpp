@@ -28,15 +28,12 @@ Result SdBusFunctions::load(const char* file, SdBusFunctions& functions) {
     posix::SharedLibrary library;
     if (Result r = posix::SharedLibrary::open(file, library); !r) return r;
     SdBusFunctions found;
-#define POMU_SD_BUS_FIND(name)                                          \
-    if (Result r = library.find("sd_bus_" #name, found.name); !r) {     \
-        library.close();                                                \
-        return r;                                                       \
-    }
+#define POMU_SD_BUS_FIND(name) \
+    if (Result r = library.find("sd_bus_" #name, found.name); !r) return r;
     POMU_SD_BUS_FUNCTIONS(POMU_SD_BUS_FIND)
 #undef POMU_SD_BUS_FIND
-    // The library stays loaded: its functions are called until the program
-    // ends.
+    // Its functions are called until the program ends.
+    library.keep();
     functions = found;
     return {};
 }

@@ -147,7 +147,7 @@ store_text() { echo "kage mode=$5 mouse mode=$2 number of pomu=$1 pomu djf=$4 po
 # --- /c on an empty store ---------------------------------------------------------
 wine_option_clear
 open_dialog /c
-check "/c opens the dialog captioned \"Plimsay wobbet Saver\"" probe wait 10
+check "/c opens the dialog captioned \"Plimsay wobbet Saver\"" dialog_shown
 dump
 check "caption, no system menu" bash -c '[ "$0" = "1 0" ]' "$(dialog_field caption) $(dialog_field sysmenu)"
 check "fixed border, no minimise or maximise button" \
@@ -313,7 +313,7 @@ done
 wine_option_clear
 for args in "/C" "/c:1234" ""; do
     open_dialog $args
-    check "'$args' opens the dialog" probe wait 10
+    check "'$args' opens the dialog" dialog_shown
     click Command0
     check "'$args': CANCEL ends it" ended
 done
