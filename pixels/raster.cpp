@@ -452,7 +452,17 @@ void SpriteRuns::build(const Surface& mask, const Surface& colour, std::int32_t 
 template <bool Sprite, bool Shadow>
 void SpriteRuns::put(const PixelWindow* work, const PixelWindow* bkg, std::int32_t dx, std::int32_t dy,
                      std::int32_t w, std::int32_t h, std::int32_t sx, std::int32_t sy, bool mirrored) const {
-    if (scale_ <= 0) return;
+    // At scale 1 each sheet row is one destination row, known when compiled:
+    // no division, and the loops over a row's copies fall away.
+    if (scale_ == 1)
+        put_rows<Sprite, Shadow, true>(work, bkg, dx, dy, w, h, sx, sy, mirrored);
+    else if (scale_ > 1)
+        put_rows<Sprite, Shadow, false>(work, bkg, dx, dy, w, h, sx, sy, mirrored);
+}
+
+template <bool Sprite, bool Shadow, bool One>
+void SpriteRuns::put_rows(const PixelWindow* work, const PixelWindow* bkg, std::int32_t dx, std::int32_t dy,
+                          std::int32_t w, std::int32_t h, std::int32_t sx, std::int32_t sy, bool mirrored) const {
     // With both, the two windows have the same area.
     const PixelWindow& target = Sprite ? *work : *bkg;
     const Span cols = clip_columns(dx, w, target.area, sx, width_, mirrored);
@@ -473,9 +483,9 @@ void SpriteRuns::put(const PixelWindow* work, const PixelWindow* bkg, std::int32
     // are walked once and put down on each of them, row by row, so that a
     // mixed pixel still works on what each row held.
     for (std::int32_t i = rows.first; i < rows.end;) {
-        const std::size_t row = static_cast<std::size_t>((sy + i) / scale_);
+        const std::size_t row = static_cast<std::size_t>(One ? sy + i : (sy + i) / scale_);
         const std::int32_t reps =
-            std::min(rows.end, (static_cast<std::int32_t>(row) + 1) * scale_ - sy) - i;
+            One ? 1 : std::min(rows.end, (static_cast<std::int32_t>(row) + 1) * scale_ - sy) - i;
         // Pointers to the stamp's leftmost column on the first of them: sheet
         // column c lands on dx + (c - sx), or mirrored on dx - (c - sx).
         Pixel* const d_row = Sprite ? work->at(left, dy + i) : nullptr;

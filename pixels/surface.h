@@ -275,6 +275,10 @@ private:
     template <bool Sprite, bool Shadow>
     void put(const PixelWindow* work, const PixelWindow* bkg, std::int32_t dx, std::int32_t dy, std::int32_t w,
              std::int32_t h, std::int32_t sx, std::int32_t sy, bool mirrored) const;
+    // put at scale 1 (One) or at any scale.
+    template <bool Sprite, bool Shadow, bool One>
+    void put_rows(const PixelWindow* work, const PixelWindow* bkg, std::int32_t dx, std::int32_t dy, std::int32_t w,
+                  std::int32_t h, std::int32_t sx, std::int32_t sy, bool mirrored) const;
 
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
