@@ -10,9 +10,13 @@
 // from one of two places a tick after the other, as a ring of staging areas
 // holding two ticks has it; "lanes" is "ring" with the rectangles spread
 // down the whole height of the screen, one lane each, as the bears walk.
-// Not a test: the
+// "replay" puts, tick after tick, the rectangles of a list that
+// bench/put_list.cpp wrote (the saver's own puts), each written anew and
+// packed one after the other in a ring, so the server gets the same
+// requests as from the saver, without the scene. Not a test: the
 // scripts beside it read the server's CPU time.
 //   put_cost COUNT W H SECONDS LAYOUT
+//   put_cost replay LIST SECONDS
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -23,10 +27,97 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Put {
+    int x, y, w, h;
+};
+
+// The list's ticks: a line "x y w h" a put, "-" after each tick.
+std::vector<std::vector<Put>> read_list(const char* path) {
+    std::vector<std::vector<Put>> ticks(1);
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "-") {
+            ticks.emplace_back();
+            continue;
+        }
+        Put p{};
+        if (std::istringstream(line) >> p.x >> p.y >> p.w >> p.h && p.w > 0 && p.h > 0) ticks.back().push_back(p);
+    }
+    ticks.pop_back();
+    return ticks;
+}
+
+// Every 20 ms one tick of the list, over and over, for SECONDS.
+int replay(Display* d, const char* path, int seconds) {
+    const auto ticks = read_list(path);
+    if (ticks.empty() || seconds < 1) return 2;
+    const int screen = DefaultScreen(d);
+    const Window root = RootWindow(d, screen);
+    XShmSegmentInfo shm{};
+    const std::size_t size = std::size_t{4} << 20;
+    XImage* image =
+        XShmCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)), ZPixmap, nullptr,
+                        &shm, 1, 1);
+    if (!image) return 1;
+    shm.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (shm.shmid < 0) return 1;
+    shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    shm.readOnly = False;
+    const bool attached = XShmAttach(d, &shm);
+    XSync(d, False);
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    if (!attached) return 1;
+    std::memset(shm.shmaddr, 0x55, size);
+    GC gc = XCreateGC(d, root, 0, nullptr);
+    std::size_t at = 0;
+    for (int frame = 0; frame < seconds * 50; ++frame) {
+        const auto& tick = ticks[static_cast<std::size_t>(frame) % ticks.size()];
+        for (std::size_t k = 0; k < tick.size(); ++k) {
+            const Put& p = tick[k];
+            const std::size_t bytes = static_cast<std::size_t>(p.w) * static_cast<std::size_t>(p.h) * 4;
+            if (bytes > size) return 2;
+            if (at + bytes > size) at = 0;
+            std::memset(shm.shmaddr + at, frame & 0xFF, bytes);
+            image->data = shm.shmaddr + at;
+            image->width = p.w;
+            image->height = p.h;
+            image->bytes_per_line = p.w * 4;
+            XShmPutImage(d, root, gc, image, 0, 0, p.x, p.y, static_cast<unsigned>(p.w), static_cast<unsigned>(p.h),
+                         k + 1 == tick.size() ? True : False);
+            at += (bytes + 63) / 64 * 64;
+        }
+        XFlush(d);
+        timespec pause{0, 20'000'000};
+        nanosleep(&pause, nullptr);
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "replay") == 0) {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return 2;
+        const int status = replay(d, argv[2], std::atoi(argv[3]));
+        XCloseDisplay(d);
+        return status;
+    }
     if (argc != 6) {
-        std::fprintf(stderr, "usage: put_cost COUNT W H SECONDS packed|written|ring|lanes|screen\n");
+        std::fprintf(stderr,
+                     "usage: put_cost COUNT W H SECONDS packed|written|ring|lanes|screen\n"
+                     "       put_cost replay LIST SECONDS\n");
         return 2;
     }
     const int count = std::atoi(argv[1]), w = std::atoi(argv[2]), h = std::atoi(argv[3]);
