@@ -54,27 +54,46 @@ std::vector<std::vector<Put>> read_list(const char* path) {
     return ticks;
 }
 
-// Every 20 ms one tick of the list, over and over, for SECONDS.
-int replay(Display* d, const char* path, int seconds) {
-    const auto ticks = read_list(path);
-    if (ticks.empty() || seconds < 1) return 2;
+// A shared segment of `size` bytes, attached by the server, with an image
+// header of w x h pixels over it; nullptr where that fails.
+XImage* attach_segment(Display* d, XShmSegmentInfo& shm, int w, int h, std::size_t size) {
     const int screen = DefaultScreen(d);
-    const Window root = RootWindow(d, screen);
-    XShmSegmentInfo shm{};
-    const std::size_t size = std::size_t{4} << 20;
-    XImage* image =
-        XShmCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)), ZPixmap, nullptr,
-                        &shm, 1, 1);
-    if (!image) return 1;
+    XImage* image = XShmCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)),
+                                    ZPixmap, nullptr, &shm, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    if (!image) return nullptr;
+    if (size == 0) size = static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(h);
     shm.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (shm.shmid < 0) return 1;
+    if (shm.shmid < 0) return nullptr;
     shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
     shm.readOnly = False;
     const bool attached = XShmAttach(d, &shm);
     XSync(d, False);
     shmctl(shm.shmid, IPC_RMID, nullptr);
-    if (!attached) return 1;
+    if (!attached) return nullptr;
     std::memset(shm.shmaddr, 0x55, size);
+    return image;
+}
+
+// The end of a tick: the requests sent, 20 ms asleep, the events read.
+void end_tick(Display* d) {
+    XFlush(d);
+    timespec pause{0, 20'000'000};
+    nanosleep(&pause, nullptr);
+    while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+    }
+}
+
+// Every 20 ms one tick of the list, over and over, for SECONDS.
+int replay(Display* d, const char* path, int seconds) {
+    const auto ticks = read_list(path);
+    if (ticks.empty() || seconds < 1) return 2;
+    const Window root = RootWindow(d, DefaultScreen(d));
+    XShmSegmentInfo shm{};
+    const std::size_t size = std::size_t{4} << 20;
+    XImage* image = attach_segment(d, shm, 1, 1, size);
+    if (!image) return 1;
     GC gc = XCreateGC(d, root, 0, nullptr);
     std::size_t at = 0;
     for (int frame = 0; frame < seconds * 50; ++frame) {
@@ -93,13 +112,7 @@ int replay(Display* d, const char* path, int seconds) {
                          k + 1 == tick.size() ? True : False);
             at += (bytes + 63) / 64 * 64;
         }
-        XFlush(d);
-        timespec pause{0, 20'000'000};
-        nanosleep(&pause, nullptr);
-        while (XPending(d)) {
-            XEvent e;
-            XNextEvent(d, &e);
-        }
+        end_tick(d);
     }
     return 0;
 }
@@ -133,19 +146,9 @@ int main(int argc, char** argv) {
     if (w > sw || h > sh) return 2;
     const Window root = RootWindow(d, screen);
     XShmSegmentInfo shm{};
-    XImage* image = XShmCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)),
-                                    ZPixmap, nullptr, &shm, static_cast<unsigned>(sw), static_cast<unsigned>(sh));
+    XImage* image = attach_segment(d, shm, sw, sh, 0);
     if (!image) return 1;
     const std::size_t size = static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(sh);
-    shm.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (shm.shmid < 0) return 1;
-    shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
-    shm.readOnly = False;
-    const bool attached = XShmAttach(d, &shm);
-    XSync(d, False);
-    shmctl(shm.shmid, IPC_RMID, nullptr);
-    if (!attached) return 1;
-    std::memset(image->data, 0x55, size);
     GC gc = XCreateGC(d, root, 0, nullptr);
     for (int frame = 0; frame < seconds * 50; ++frame) {
         for (int k = 0; k < count; ++k) {
@@ -170,13 +173,7 @@ int main(int argc, char** argv) {
             image->bytes_per_line = w * 4;
             XShmPutImage(d, root, gc, image, 0, 0, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), last);
         }
-        XFlush(d);
-        timespec pause{0, 20'000'000};
-        nanosleep(&pause, nullptr);
-        while (XPending(d)) {
-            XEvent e;
-            XNextEvent(d, &e);
-        }
+        end_tick(d);
     }
     XCloseDisplay(d);
     return 0;
