@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
     for (int t = 0; t < ticks; ++t) {
         pomu::spawn_bears(s->m, s->p);
         pomu::render_frame(s->m, s->p);
-        // A part taller than a staging area holds is put in bands; a bear's
-        // box is never that tall, so the changed rectangles are the puts.
+        // A part taller than a staging area holds is put in bands; at scales
+        // 1 and 2 a bear's box is never that tall, so the changed rectangles
+        // are the puts.
         for (const pomu::Rect& r : s->m.scene.changes.changed()) std::printf("%d %d %d %d\n", r.x, r.y, r.w, r.h);
         std::puts("-");
     }
